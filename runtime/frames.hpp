@@ -1,0 +1,76 @@
+// The frame stack: every procedure of the system links a Frame into a thread-local intrusive
+// list on entry and unlinks it on exit, so tracebacks can name each pending call. Pushing and
+// popping allocate nothing; the call-depth test is one comparison.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The depth at which a runaway recursion is stopped; a build may set it with -DqorCallDepthLimit=N.
+#ifndef qorCallDepthLimit
+#define qorCallDepthLimit 2000
+#endif
+
+namespace qor::runtime {
+
+inline constexpr std::int16_t CallDepthLimit = qorCallDepthLimit;
+
+struct Frame {
+  Frame* previous;       // the caller's frame; null for the outermost
+  const char* procname;  // the procedure's name as written in its source
+  std::int64_t line;     // the line being executed; 0 until first marked
+  const char* filename;  // the source path as the build recorded it
+  std::int16_t calldepth;
+};
+
+// The innermost frame of this thread, or null. Read by the signal handler, so a frame is
+// filled before it is linked.
+extern thread_local constinit Frame* framePtr;
+
+// Writes the current frame stack and the call-depth message to stderr, then exits with 1.
+[[noreturn]] void callDepthLimitReached();
+
+inline void pushFrame(Frame& frame) noexcept {
+  Frame* const caller = framePtr;
+  frame.previous = caller;
+  frame.calldepth =
+      caller == nullptr ? std::int16_t{0} : static_cast<std::int16_t>(caller->calldepth + 1);
+  std::atomic_signal_fence(std::memory_order_release);
+  framePtr = &frame;
+  if (frame.calldepth == CallDepthLimit) [[unlikely]] {
+    callDepthLimitReached();
+  }
+}
+
+inline void popFrame() noexcept { framePtr = framePtr->previous; }
+
+// Sets the innermost frame's line: the line of the pending call or raise.
+inline void markLine(std::int64_t line) noexcept {
+  if (framePtr != nullptr) {
+    framePtr->line = line;
+  }
+}
+
+// Keeps a procedure's frame for the lifetime of the guard, exceptions included.
+class FrameGuard {
+ public:
+  FrameGuard(const char* procname, const char* filename) noexcept
+      : frame_{nullptr, procname, 0, filename, 0} {
+    pushFrame(frame_);
+  }
+  ~FrameGuard() { popFrame(); }
+  FrameGuard(const FrameGuard&) = delete;
+  FrameGuard& operator=(const FrameGuard&) = delete;
+
+ private:
+  Frame frame_;
+};
+
+}  // namespace qor::runtime
+
+// First line of every frame-keeping procedure: the frame is named after the function.
+#define QOR_FRAME() const ::qor::runtime::FrameGuard qorFrame_(__func__, __FILE__)
+// The frame of module-level code, named after its module ("test_radar_lock").
+#define QOR_MODULE_FRAME(name) const ::qor::runtime::FrameGuard qorFrame_(name, __FILE__)
+// Evaluates a call that may raise with the innermost frame's line set to this line.
+#define QOR_AT(...) (::qor::runtime::markLine(__LINE__), (__VA_ARGS__))

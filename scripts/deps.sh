@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the build and test tools that this machine lacks (Debian packages), and nothing else.
+# Sourced by the other scripts; a machine that already has everything is left untouched.
+set -euo pipefail
+
+qor_missing=()
+command -v cmake >/dev/null 2>&1 || qor_missing+=(cmake)
+command -v ninja >/dev/null 2>&1 || qor_missing+=(ninja-build)
+command -v g++ >/dev/null 2>&1 || qor_missing+=(g++)
+[ -f /usr/include/gtest/gtest.h ] || qor_missing+=(libgtest-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || qor_missing+=(libbenchmark-dev)
+for extra in "$@"; do
+  case "$extra" in
+    hyperfine) command -v hyperfine >/dev/null 2>&1 || qor_missing+=(hyperfine) ;;
+    fmt) [ -f /usr/include/fmt/format.h ] || qor_missing+=(libfmt-dev) ;;
+  esac
+done
+
+if [ ${#qor_missing[@]} -gt 0 ]; then
+  echo "installing: ${qor_missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${qor_missing[@]}"
+fi
