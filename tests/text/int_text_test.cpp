@@ -1,0 +1,111 @@
+// Integer text: the fixed cases of Part 4.1 and the digit-count boundaries, then seeded random
+// values compared with std::to_chars.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "text/digitsutils.hpp"
+
+namespace {
+
+using qor::text::toString;
+
+std::string viaToChars(std::int64_t x) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
+struct IntCase {
+  std::int64_t value;
+  const char* text;
+};
+
+constexpr IntCase IntCases[] = {
+    {0, "0"},
+    {1, "1"},
+    {-1, "-1"},
+    {-5, "-5"},
+    {9, "9"},
+    {-9, "-9"},
+    {10, "10"},
+    {-10, "-10"},
+    {99, "99"},
+    {-99, "-99"},
+    {100, "100"},
+    {-100, "-100"},
+    {101, "101"},
+    {999, "999"},
+    {1000, "1000"},
+    {4294967295, "4294967295"},
+    {4294967296, "4294967296"},
+    {999999999999999999, "999999999999999999"},
+    {1000000000000000000, "1000000000000000000"},
+    {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+    {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+    {std::numeric_limits<std::int64_t>::min() + 1, "-9223372036854775807"},
+};
+
+TEST(IntText, TableOfTexts) {
+  for (const IntCase& c : IntCases) {
+    EXPECT_EQ(toString(c.value), c.text) << "value " << c.value;
+  }
+}
+
+TEST(IntText, EveryPowerOfTenAndItsNeighbours) {
+  std::int64_t p = 1;
+  for (int k = 0; k <= 18; ++k, p *= 10) {
+    for (std::int64_t v : {p - 1, p, p + 1, -(p - 1), -p, -(p + 1)}) {
+      EXPECT_EQ(toString(v), viaToChars(v)) << "value " << v;
+    }
+  }
+}
+
+TEST(IntText, AddIntAppendsBehindExistingText) {
+  std::string s = "x=";
+  qor::text::addInt(s, -42);
+  qor::text::addInt(s, 7);
+  EXPECT_EQ(s, "x=-427");
+}
+
+TEST(IntText, NarrowerIntegerTypesUseTheIntText) {
+  EXPECT_EQ(toString(5), "5");
+  EXPECT_EQ(toString(-5), "-5");
+  EXPECT_EQ(toString(4000000000u), "4000000000");
+  EXPECT_EQ(toString(static_cast<short>(-300)), "-300");
+  EXPECT_EQ(toString(-9000000000000000000LL), "-9000000000000000000");
+}
+
+TEST(IntText, RandomValuesMatchToChars) {
+  std::mt19937_64 rng(20261215);
+  for (int i = 0; i < 1000000; ++i) {
+    std::uint64_t bits = rng();
+    // Spread the magnitudes over every digit count, not just the 19- and 20-digit ones.
+    bits >>= rng() % 64;
+    if (rng() & 1) bits = 0 - bits;
+    const auto v = static_cast<std::int64_t>(bits);
+    const std::string got = toString(v);
+    const std::string want = viaToChars(v);
+    if (got != want) {
+      ADD_FAILURE() << "value " << v << ": got " << got << ", want " << want;
+      break;
+    }
+  }
+}
+
+TEST(IntText, TablesHoldTheirDefinedEntries) {
+  for (std::uint32_t n = 0; n < 100; ++n) {
+    char two[2];
+    qor::text::utoa2Digits(two, n);
+    EXPECT_EQ(two[0], '0' + static_cast<int>(n / 10));
+    EXPECT_EQ(two[1], '0' + static_cast<int>(n % 10));
+    const int zeros = n == 0 ? 2 : (n % 10 == 0 ? 1 : 0);
+    EXPECT_EQ(qor::text::trailingZeros2Digits(n), zeros) << n;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// Two-digit tables and the decimal text of 64-bit integers.
+// Promises: the tables are constant and shared; integer text is "-" (for negatives) and the
+// digits of the unsigned magnitude, built in a 24-char stack scratch and appended in one step.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace qor::text {
+
+namespace detail {
+constexpr std::array<char, 200> makeDigits100() {
+  std::array<char, 200> t{};
+  for (int n = 0; n < 100; ++n) {
+    t[2 * n] = static_cast<char>('0' + n / 10);
+    t[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 100> makeTrailingZeros100() {
+  std::array<std::uint8_t, 100> t{};
+  for (int n = 0; n < 100; ++n) t[n] = n == 0 ? 2 : (n % 10 == 0 ? 1 : 0);
+  return t;
+}
+}  // namespace detail
+
+// The 200 characters "00", "01", ... "99": the two digits of n are at offsets 2n and 2n+1.
+inline constexpr std::array<char, 200> digits100 = detail::makeDigits100();
+
+// Entry n: the number of zero digits at the end of n written with two digits
+// (2 for 0; 1 for 10, 20, ... 90; 0 otherwise).
+inline constexpr std::array<std::uint8_t, 100> trailingZeros100 = detail::makeTrailingZeros100();
+
+// Writes the two digits of n (0 <= n < 100) to dst[0] and dst[1].
+inline void utoa2Digits(char* dst, std::uint32_t n) {
+  std::memcpy(dst, digits100.data() + 2 * n, 2);
+}
+
+// The number of zero digits at the end of n (0 <= n < 100) written with two digits.
+inline int trailingZeros2Digits(std::uint32_t n) { return trailingZeros100[n]; }
+
+// Appends n characters to s in one growth step.
+void addChars(std::string& s, const char* chars, std::size_t n);
+
+// Appends "-" when negative is set, then the decimal digits of magnitude (no leading zeros;
+// 0 gives "0"), all in one append.
+void addIntImpl(std::string& s, std::uint64_t magnitude, bool negative = false);
+
+// Appends the decimal text of x: "-" for negatives, then the magnitude (INT64_MIN in full).
+void addInt(std::string& s, std::int64_t x);
+
+// A new string holding the decimal text of x.
+std::string toString(std::int64_t x);
+
+// Other signed and narrower unsigned integer types print through the int64 text, so that
+// toString(5) is not ambiguous between the int64 and double overloads.
+template <std::integral T>
+  requires(!std::same_as<T, std::int64_t> && !std::same_as<T, bool> &&
+           (std::signed_integral<T> || sizeof(T) < sizeof(std::int64_t)))
+std::string toString(T x) {
+  return toString(static_cast<std::int64_t>(x));
+}
+
+}  // namespace qor::text
