@@ -2,6 +2,7 @@
 // are out of line, called only on failure, and form their message in one allocation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,10 +34,22 @@ inline void chckNilDisp(const void* p) {
 [[noreturn]] void failedAssertImpl(std::string_view message);
 [[noreturn]] void raiseAssert(std::string_view message);
 
+// The failed loop guards below; their AssertionDefect names the runtime file holding them.
+[[noreturn]] void raiseSeqLengthChanged();
+[[noreturn]] void raiseSetLengthChanged();
+
 // The guard of a loop over a sequence: its length must not change while the loop runs.
-void assertSeqLengthUnchanged(std::size_t lengthAtStart, std::size_t lengthNow);
+inline void assertSeqLengthUnchanged(std::size_t lengthAtStart, std::size_t lengthNow) {
+  if (lengthNow != lengthAtStart) [[unlikely]] {
+    raiseSeqLengthChanged();
+  }
+}
 // The guard of a walk over a hash set, likewise.
-void assertSetLengthUnchanged(std::size_t lengthAtStart, std::size_t lengthNow);
+inline void assertSetLengthUnchanged(std::size_t lengthAtStart, std::size_t lengthNow) {
+  if (lengthNow != lengthAtStart) [[unlikely]] {
+    raiseSetLengthChanged();
+  }
+}
 
 // Checked index into anything with size() and operator[].
 template <class Container>

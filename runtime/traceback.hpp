@@ -2,6 +2,7 @@
 // memory and written to stderr with one write and one flush.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ void appendTraceText(std::string& text, const std::vector<TraceEntry>& trace);
 void rawWriteStackTrace(std::string& text);
 // Writes the current frame stack's text to stderr.
 void writeStackTrace();
+// The unhandled-exception report of e: its recorded trace (or, when empty, the current frame
+// stack's text), then "Error: unhandled exception: <message> [<name>]\n".
+std::string unhandledReportText(const Exception& e);
+// The same report for an exception from outside the system, which carries no trace.
+std::string foreignReportText(std::string_view message);
 // Writes the unhandled-exception report of e to stderr.
 void reportUnhandledError(const Exception& e);
 // Writes text to stderr in one write, then flushes; write errors are ignored.
