@@ -1,0 +1,234 @@
+// Starts a child with fork/exec, feeds it nothing, and drains its standard output and standard
+// error in one poll loop, so neither pipe can fill up and stall the child.
+#include "child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "unique_fd.hpp"
+
+namespace qor::e2e {
+namespace {
+
+[[noreturn]] void throwErrno(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+void setCloseOnExec(int fd) {
+  if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+    throwErrno("fcntl(FD_CLOEXEC)");
+  }
+}
+
+struct Channel {
+  UniqueFd readEnd;
+  UniqueFd writeEnd;  // the child's end; the parent closes its copy after the fork
+};
+
+Channel makePipe() {
+  std::array<int, 2> fds{};
+  if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
+    throwErrno("pipe2");
+  }
+  return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+// A pseudo-terminal whose output processing is off, so "\n" is not turned into "\r\n".
+Channel makeTerminal() {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    throwErrno("openpty");
+  }
+  Channel channel{UniqueFd(master), UniqueFd(slave)};
+  setCloseOnExec(master);
+  setCloseOnExec(slave);
+  termios attributes{};
+  if (::tcgetattr(slave, &attributes) != 0) {
+    throwErrno("tcgetattr");
+  }
+  attributes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (::tcsetattr(slave, TCSANOW, &attributes) != 0) {
+    throwErrno("tcsetattr");
+  }
+  return channel;
+}
+
+bool hasPrefix(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::vector<std::string> childEnvironment(const ChildSpec& spec, int readyFd) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!hasPrefix(text, "QORTEST_") && !hasPrefix(text, std::string(ReadyFdVariable) + "=")) {
+      env.emplace_back(text);
+    }
+  }
+  for (const auto& [name, value] : spec.env) {
+    env.push_back(name + "=" + value);
+  }
+  if (readyFd >= 0) {
+    env.push_back(std::string(ReadyFdVariable) + "=" + std::to_string(readyFd));
+  }
+  return env;
+}
+
+std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Runs in the forked child: only async-signal-safe calls until exec.
+[[noreturn]] void becomeChild(int devNull, int outFd, int errFd, int readyFd, char** argv,
+                              char** envp) {
+  if (::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 ||
+      ::dup2(errFd, STDERR_FILENO) < 0) {
+    ::_exit(126);
+  }
+  if (readyFd >= 0 && ::fcntl(readyFd, F_SETFD, 0) != 0) {
+    ::_exit(126);
+  }
+  ::execve(argv[0], argv, envp);
+  constexpr std::string_view Message = "e2e runner: execve failed\n";
+  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, Message.data(), Message.size());
+  ::_exit(127);
+}
+
+// One descriptor that the parent drains; a terminal's master reports EIO once the child is gone.
+struct Source {
+  UniqueFd fd;
+  std::string* sink;  // null for the ready channel
+};
+
+// Reads what is there; false once the source has ended.
+bool drain(Source& source, pid_t child) {
+  std::array<char, 4096> buffer{};
+  const ssize_t count = ::read(source.fd.get(), buffer.data(), buffer.size());
+  if (count > 0) {
+    if (source.sink != nullptr) {
+      source.sink->append(buffer.data(), static_cast<std::size_t>(count));
+    } else if (::kill(child, SIGINT) != 0) {
+      throwErrno("kill");
+    }
+    return source.sink != nullptr;
+  }
+  if (count == 0 || errno == EIO) {
+    return false;
+  }
+  if (errno == EINTR || errno == EAGAIN) {
+    return true;
+  }
+  throwErrno("read");
+}
+
+void collect(std::array<Source, 3>& sources, pid_t child) {
+  for (;;) {
+    std::array<pollfd, 3> polls{};
+    bool anyOpen = false;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      polls[i] = {sources[i].fd.get(), POLLIN, 0};
+      anyOpen = anyOpen || sources[i].fd.isOpen();
+    }
+    if (!anyOpen) {
+      return;
+    }
+    if (::poll(polls.data(), polls.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throwErrno("poll");
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if ((polls[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !drain(sources[i], child)) {
+        sources[i].fd.reset();
+      }
+    }
+  }
+}
+
+int awaitChild(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      throwErrno("waitpid");
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+std::string describeEnd(int waitStatus) {
+  if (WIFEXITED(waitStatus)) {
+    return "exit status " + std::to_string(WEXITSTATUS(waitStatus));
+  }
+  if (WIFSIGNALED(waitStatus)) {
+    const char* name = ::sigabbrev_np(WTERMSIG(waitStatus));
+    return name != nullptr ? std::string("killed by SIG") + name
+                           : "killed by signal " + std::to_string(WTERMSIG(waitStatus));
+  }
+  return "unexpected wait status " + std::to_string(waitStatus);
+}
+
+ChildOutcome runChild(const ChildSpec& spec) {
+  const UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!devNull.isOpen()) {
+    throwErrno("open /dev/null");
+  }
+  Channel out = spec.stdoutKind == StdoutKind::Terminal ? makeTerminal() : makePipe();
+  Channel err = makePipe();
+  Channel ready = spec.interruptWhenReady ? makePipe() : Channel{};
+
+  std::vector<std::string> argvTexts{spec.program};
+  argvTexts.insert(argvTexts.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> envTexts = childEnvironment(spec, ready.writeEnd.get());
+  std::vector<char*> argv = nullTerminated(argvTexts);
+  std::vector<char*> envp = nullTerminated(envTexts);
+
+  const pid_t child = ::fork();
+  if (child < 0) {
+    throwErrno("fork");
+  }
+  if (child == 0) {
+    becomeChild(devNull.get(), out.writeEnd.get(), err.writeEnd.get(), ready.writeEnd.get(),
+                argv.data(), envp.data());
+  }
+  // Only the child may hold the write ends, or the reads below would never see their end.
+  out.writeEnd.reset();
+  err.writeEnd.reset();
+  ready.writeEnd.reset();
+
+  ChildOutcome outcome;
+  std::array<Source, 3> sources{Source{std::move(out.readEnd), &outcome.out},
+                                Source{std::move(err.readEnd), &outcome.err},
+                                Source{std::move(ready.readEnd), nullptr}};
+  try {
+    collect(sources, child);
+  } catch (...) {
+    ::kill(child, SIGKILL);
+    awaitChild(child);
+    throw;
+  }
+  outcome.end = describeEnd(awaitChild(child));
+  return outcome;
+}
+
+}  // namespace qor::e2e

@@ -1,0 +1,15 @@
+// Controller double: throws an exception from outside the system's hierarchy, which the run
+// protocol reports without a traceback.
+#include <stdexcept>
+
+#include "radar_lock/radar_lock.hpp"
+#include "runtime/frames.hpp"
+
+namespace radar_lock {
+
+double doRadar(double /*radarHeadingDeg*/, double /*enemyBearingDeg*/) {
+  QOR_FRAME();
+  throw std::runtime_error("radar cable cut");
+}
+
+}  // namespace radar_lock

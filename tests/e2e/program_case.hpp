@@ -1,0 +1,40 @@
+// One whole-process case as a table row: which program runs how, and the golden files that hold
+// what it must leave on standard output and standard error.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "child_process.hpp"
+#include "run_expectation.hpp"
+
+namespace qor::e2e {
+
+struct ProgramCase {
+  const char* name;  // the GoogleTest name of the case and the stem of its saved actual texts
+  const char* program;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  StdoutKind stdoutKind;
+  const char* outGolden;  // golden file name, or nullptr when nothing may be written
+  const char* errGolden;  // likewise
+  const char* end;
+  bool interruptWhenReady = false;
+};
+
+ExpectedRun expectedRunOf(const ProgramCase& c);
+ChildOutcome runCase(const ProgramCase& c);
+
+inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
+// Names a parameterised case after its table row.
+struct ProgramCaseName {
+  template <class ParamInfo>
+  std::string operator()(const ParamInfo& info) const {
+    return info.param.name;
+  }
+};
+
+}  // namespace qor::e2e

@@ -1,0 +1,14 @@
+// The programs under test, as the build placed them: test_radar_lock with the real controller,
+// and the same test program source linked with each controller double.
+#pragma once
+
+namespace qor::e2e {
+
+inline constexpr const char* RealProgram = QOR_E2E_PROGRAM_REAL;
+inline constexpr const char* WrongValueProgram = QOR_E2E_PROGRAM_WRONG_VALUE;
+inline constexpr const char* NanProgram = QOR_E2E_PROGRAM_NAN;
+inline constexpr const char* ValueErrorProgram = QOR_E2E_PROGRAM_VALUE_ERROR;
+inline constexpr const char* ForeignExceptionProgram = QOR_E2E_PROGRAM_FOREIGN_EXCEPTION;
+inline constexpr const char* InterruptibleProgram = QOR_E2E_PROGRAM_INTERRUPTIBLE;
+
+}  // namespace qor::e2e

@@ -1,0 +1,24 @@
+// Compares a finished child with what it should have left: standard output and standard error
+// byte for byte, and how it ended. A mismatch says where the texts part and saves the actual
+// texts in golden notation under the build's actual/ folder for review.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "child_process.hpp"
+
+namespace qor::e2e {
+
+struct ExpectedRun {
+  std::string out;
+  std::string err;
+  std::string end;  // as ChildOutcome::end: "exit status 0", "killed by SIGINT"
+};
+
+::testing::AssertionResult sameRun(std::string_view caseName, const ExpectedRun& expected,
+                                   const ChildOutcome& actual);
+
+}  // namespace qor::e2e

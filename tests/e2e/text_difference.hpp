@@ -1,0 +1,16 @@
+// A readable account of where two texts part: the first differing line of each, shown with
+// escapes, line breaks and trailing blanks made visible.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qor::e2e {
+
+// Empty when the texts are equal.
+std::string describeDifference(std::string_view expected, std::string_view actual);
+
+// A text shown in double quotes with "\e", "\r", "\n" and other control bytes spelled out.
+std::string visible(std::string_view text);
+
+}  // namespace qor::e2e
