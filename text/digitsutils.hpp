@@ -59,9 +59,8 @@ std::string toString(std::int64_t x);
 // Other signed and narrower unsigned integer types print through the int64 text, so that
 // toString(5) is not ambiguous between the int64 and double overloads.
 template <std::integral T>
-  requires(!std::same_as<T, std::int64_t> && !std::same_as<T, bool> &&
-           (std::signed_integral<T> || sizeof(T) < sizeof(std::int64_t)))
-std::string toString(T x) {
+requires(!std::same_as<T, std::int64_t> && !std::same_as<T, bool> &&
+         (std::signed_integral<T> || sizeof(T) < sizeof(std::int64_t))) std::string toString(T x) {
   return toString(static_cast<std::int64_t>(x));
 }
 

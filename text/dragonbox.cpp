@@ -10,37 +10,17 @@
 
 #include "text/digitsutils.hpp"
 #include "text/dragonbox_cache.hpp"
+#include "text/dragonbox_internal.hpp"
 
 namespace qor::text {
 
 namespace {
 
-using dragonbox_detail::CachedPower;
-using dragonbox_detail::CachedPowerMinK;
-using dragonbox_detail::cachedPowers;
+using namespace dragonbox_detail;  // the cached powers, constants and log approximations
 
 // Both GCC and Clang provide a 128-bit unsigned integer on 64-bit targets; __extension__ keeps
 // -Wpedantic quiet about it.
 __extension__ typedef unsigned __int128 Uint128;
-
-constexpr int SignificandBits = 52;                    // p
-constexpr int ExponentBias = 1023;
-constexpr int MinExponent = 1 - ExponentBias - SignificandBits;  // -1074: e of the subnormals
-constexpr int Kappa = 2;                               // Section 5.1.3: kappa = 2 for binary64
-constexpr std::uint64_t HiddenBit = std::uint64_t{1} << SignificandBits;
-
-// Section 6.1: floor(n * log10(2)) = floor(n * 315653 / 2^20) for |n| <= 2620;
-// 315653 = ceil(2^20 * log10(2)). Here |n| <= 1074.
-constexpr int floorLog10Pow2(int n) { return (n * 315653) >> 20; }
-
-// Section 6.2: floor(n * log2(10)) = floor(n * 1741647 / 2^19) for |n| <= 4003, and without
-// 32-bit overflow for |n| <= 1233; 1741647 = floor(2^19 * log2(10)). Here |n| <= 326.
-constexpr int floorLog2Pow10(int n) { return (n * 1741647) >> 19; }
-
-// Section 6.3: floor(n * log10(2) - log10(4/3)) = floor((n * 631305 - 261663) / 2^21) for n in
-// [-2985, 2936]; 631305 = floor(2^21 * log10(2)), 261663 the least admissible f of Theorems
-// 4.7 and 4.8 for that m. Here n in [-1073, 971].
-constexpr int floorLog10Pow2MinusLog10FourThirds(int n) { return (n * 631305 - 261663) >> 21; }
 
 inline std::uint64_t high64(Uint128 x) { return static_cast<std::uint64_t>(x >> 64); }
 inline std::uint64_t low64(Uint128 x) { return static_cast<std::uint64_t>(x); }

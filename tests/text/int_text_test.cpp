@@ -58,7 +58,8 @@ TEST(IntText, TableOfTexts) {
 
 TEST(IntText, EveryPowerOfTenAndItsNeighbours) {
   std::int64_t p = 1;
-  for (int k = 0; k <= 18; ++k, p *= 10) {
+  for (int k = 0; k <= 18; ++k) {
+    if (k > 0) p *= 10;  // 10^18 is the last power of ten below 2^63
     for (std::int64_t v : {p - 1, p, p + 1, -(p - 1), -p, -(p + 1)}) {
       EXPECT_EQ(toString(v), viaToChars(v)) << "value " << v;
     }

@@ -1,0 +1,244 @@
+// Proof of the Dragonbox tables: every cached power of ten recomputed exactly with a small
+// big-integer type of this test (independent of text/gen_dragonbox_cache.py), the table covering
+// every k the conversion asks for, and the multiply-and-shift log formulas of Section 6 exact
+// over the ranges the paper claims (wider than the ranges used).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "text/dragonbox_cache.hpp"
+#include "text/dragonbox_internal.hpp"
+
+namespace {
+
+using namespace qor::text::dragonbox_detail;
+
+// Unsigned big integer, little-endian 32-bit limbs, just the operations the proof needs.
+class BigUint {
+ public:
+  BigUint() = default;
+  explicit BigUint(std::uint64_t v) {
+    while (v != 0) {
+      limbs_.push_back(static_cast<std::uint32_t>(v));
+      v >>= 32;
+    }
+  }
+  static BigUint fromHighLow(std::uint64_t high, std::uint64_t low) {
+    BigUint r(high);
+    r.shiftLeft(64);
+    r.add(BigUint(low));
+    return r;
+  }
+
+  void mulSmall(std::uint32_t m) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs_) {
+      const std::uint64_t t = static_cast<std::uint64_t>(limb) * m + carry;
+      limb = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+    trim();
+  }
+
+  void shiftLeft(int bits) {
+    if (limbs_.empty() || bits == 0) return;
+    const int whole = bits / 32;
+    const int part = bits % 32;
+    limbs_.insert(limbs_.begin(), static_cast<std::size_t>(whole), 0u);
+    if (part != 0) {
+      std::uint32_t carry = 0;
+      for (std::size_t i = static_cast<std::size_t>(whole); i < limbs_.size(); ++i) {
+        const std::uint32_t next = limbs_[i] >> (32 - part);
+        limbs_[i] = (limbs_[i] << part) | carry;
+        carry = next;
+      }
+      if (carry != 0) limbs_.push_back(carry);
+    }
+  }
+
+  void add(const BigUint& o) {
+    if (limbs_.size() < o.limbs_.size()) limbs_.resize(o.limbs_.size(), 0u);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      const std::uint64_t t = carry + limbs_[i] + (i < o.limbs_.size() ? o.limbs_[i] : 0u);
+      limbs_[i] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+  }
+
+  // *this -= o, with *this >= o.
+  void sub(const BigUint& o) {
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      std::int64_t t = static_cast<std::int64_t>(limbs_[i]) - borrow -
+                       static_cast<std::int64_t>(i < o.limbs_.size() ? o.limbs_[i] : 0u);
+      borrow = t < 0 ? 1 : 0;
+      if (t < 0) t += std::int64_t{1} << 32;
+      limbs_[i] = static_cast<std::uint32_t>(t);
+    }
+    trim();
+  }
+
+  friend BigUint operator*(const BigUint& a, const BigUint& b) {
+    BigUint r;
+    if (a.limbs_.empty() || b.limbs_.empty()) return r;
+    r.limbs_.assign(a.limbs_.size() + b.limbs_.size(), 0u);
+    for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
+      std::uint64_t carry = 0;
+      for (std::size_t j = 0; j < b.limbs_.size(); ++j) {
+        const std::uint64_t t =
+            static_cast<std::uint64_t>(a.limbs_[i]) * b.limbs_[j] + r.limbs_[i + j] + carry;
+        r.limbs_[i + j] = static_cast<std::uint32_t>(t);
+        carry = t >> 32;
+      }
+      r.limbs_[i + b.limbs_.size()] = static_cast<std::uint32_t>(carry);
+    }
+    r.trim();
+    return r;
+  }
+
+  int bitLength() const {
+    if (limbs_.empty()) return 0;
+    int bits = static_cast<int>(limbs_.size() - 1) * 32;
+    for (std::uint32_t top = limbs_.back(); top != 0; top >>= 1) ++bits;
+    return bits;
+  }
+
+  friend int compare(const BigUint& a, const BigUint& b) {
+    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+    for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+ private:
+  void trim() {
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+  std::vector<std::uint32_t> limbs_;
+};
+
+const BigUint& pow10(int n) {
+  static const std::vector<BigUint> table = [] {
+    std::vector<BigUint> t(3100);
+    t[0] = BigUint(1);
+    for (std::size_t i = 1; i < t.size(); ++i) {
+      t[i] = t[i - 1];
+      t[i].mulSmall(10);
+    }
+    return t;
+  }();
+  return table.at(static_cast<std::size_t>(n));
+}
+
+// Compares a * 10^t * 2^w with b * 10^u * 2^v exactly (negative exponents cross sides).
+int compareScaled(std::uint32_t a, int t, int w, std::uint32_t b, int u, int v) {
+  BigUint lhs = pow10(std::max(t, 0)) * pow10(std::max(-u, 0));
+  lhs.mulSmall(a);
+  lhs.shiftLeft(std::max(w, 0) + std::max(-v, 0));
+  BigUint rhs = pow10(std::max(u, 0)) * pow10(std::max(-t, 0));
+  rhs.mulSmall(b);
+  rhs.shiftLeft(std::max(v, 0) + std::max(-w, 0));
+  return compare(lhs, rhs);
+}
+
+// floor(k * log2(10)) exactly: bit length of 10^k minus one, or minus ceil(log2(10^-k)).
+int exactFloorLog2Pow10(int k) {
+  if (k >= 0) return pow10(k).bitLength() - 1;
+  BigUint n = pow10(-k);
+  n.sub(BigUint(1));
+  return -n.bitLength();
+}
+
+TEST(CachedPowers, EveryEntryIsTheCeilingOfItsPowerOfTen) {
+  constexpr int Entries = CachedPowerMaxK - CachedPowerMinK + 1;
+  static_assert(sizeof(cachedPowers) / sizeof(cachedPowers[0]) == Entries);
+  for (int k = CachedPowerMinK; k <= CachedPowerMaxK; ++k) {
+    const CachedPower& entry = cachedPowers[k - CachedPowerMinK];
+    const int ek = exactFloorLog2Pow10(k) - 128 + 1;
+    // phi = ceil(N / M) with N / M = 10^k * 2^(-e_k):  (phi - 1) * M < N <= phi * M.
+    BigUint n = pow10(std::max(k, 0));
+    n.shiftLeft(std::max(-ek, 0));
+    BigUint m = pow10(std::max(-k, 0));
+    m.shiftLeft(std::max(ek, 0));
+    const BigUint phi = BigUint::fromHighLow(entry.high, entry.low);
+    BigUint phiMinusOne = phi;
+    phiMinusOne.sub(BigUint(1));
+    EXPECT_GE(compare(phi * m, n), 0) << "k = " << k << ": entry below 10^k * 2^(-e_k)";
+    EXPECT_LT(compare(phiMinusOne * m, n), 0) << "k = " << k << ": entry not the ceiling";
+    EXPECT_NE(entry.high >> 63, 0u) << "k = " << k << ": entry below 2^127";
+    // The shorter interval case adds high >> 53 to high (Section 5.2.1): no overflow.
+    EXPECT_GE(~std::uint64_t{0} - entry.high, entry.high >> 53) << "k = " << k;
+  }
+}
+
+TEST(CachedPowers, TableCoversEveryKTheConversionUses) {
+  for (int e = MinExponent; e <= MaxExponent; ++e) {
+    const int k = Kappa - floorLog10Pow2(e);  // normal interval case
+    EXPECT_GE(k, CachedPowerMinK) << "e = " << e;
+    EXPECT_LE(k, CachedPowerMaxK) << "e = " << e;
+    const int beta = e + floorLog2Pow10(k);  // equation (11): 6 <= beta <= 9 for kappa = 2
+    EXPECT_GE(beta, 6) << "e = " << e;
+    EXPECT_LE(beta, 9) << "e = " << e;
+    if (e > MinExponent) {  // shorter interval case: exponent field above 1
+      const int k0 = -floorLog10Pow2MinusLog10FourThirds(e);
+      EXPECT_GE(k0, CachedPowerMinK) << "e = " << e;
+      EXPECT_LE(k0, CachedPowerMaxK) << "e = " << e;
+      const int beta0 = e + floorLog2Pow10(k0);  // Section 5.2.2: 0 <= beta <= 3
+      EXPECT_GE(beta0, 0) << "e = " << e;
+      EXPECT_LE(beta0, 3) << "e = " << e;
+    }
+  }
+}
+
+TEST(LogFormulas, FloorLog10Pow2IsExactFor2620EitherWay) {
+  for (int n = -2620; n <= 2620; ++n) {
+    const int j = floorLog10Pow2(n);
+    // 10^j <= 2^n < 10^(j+1)
+    ASSERT_LE(compareScaled(1, j, 0, 1, 0, n), 0) << "n = " << n;
+    ASSERT_GT(compareScaled(1, j + 1, 0, 1, 0, n), 0) << "n = " << n;
+  }
+}
+
+TEST(LogFormulas, FloorLog2Pow10IsExactFor1233EitherWay) {
+  for (int k = -1233; k <= 1233; ++k) {
+    const int j = floorLog2Pow10(k);
+    EXPECT_EQ(j, exactFloorLog2Pow10(k)) << "k = " << k;
+  }
+}
+
+TEST(LogFormulas, FloorLog10Pow2MinusLog10FourThirdsIsExactOnItsRange) {
+  for (int n = -2985; n <= 2936; ++n) {
+    const int j = floorLog10Pow2MinusLog10FourThirds(n);
+    // 10^j <= 2^n * 3/4 < 10^(j+1), i.e. 4 * 10^j <= 3 * 2^n < 4 * 10^(j+1)
+    ASSERT_LE(compareScaled(4, j, 0, 3, 0, n), 0) << "n = " << n;
+    ASSERT_GT(compareScaled(4, j + 1, 0, 3, 0, n), 0) << "n = " << n;
+  }
+}
+
+TEST(LogFormulas, ShorterIntervalTieExponentIsMinus77) {
+  // Section 5.2.4: ties for -p-2-floor(log5(2^(p+4) / 3)) <= e <= -p-2-floor(log5(2^(p+2))).
+  const auto largestPow5 = [](std::uint64_t factor, int twoExp) {  // largest j: f*5^j <= 2^n
+    int j = 0;
+    BigUint five(factor);
+    BigUint limit(1);
+    limit.shiftLeft(twoExp);
+    while (true) {
+      BigUint next = five;
+      next.mulSmall(5);
+      if (compare(next, limit) > 0) return j;
+      five = next;
+      ++j;
+    }
+  };
+  const int p = SignificandBits;
+  EXPECT_EQ(-p - 2 - largestPow5(3, p + 4), -77);
+  EXPECT_EQ(-p - 2 - largestPow5(1, p + 2), -77);
+}
+
+}  // namespace

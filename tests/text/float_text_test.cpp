@@ -1,0 +1,378 @@
+// Float text: the table of texts of Part 4.1, the forms without ".0", the buffer and string
+// wrappers, the digit writers, and the families of values where conversions break, each value
+// checked by checkFloat (strtod round trip, std::to_chars's digits and point, Part 4.1 layout).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "float_check.hpp"
+#include "text/dragonbox.hpp"
+#include "text/formatfloat.hpp"
+
+namespace {
+
+using qor::text::FloatBufferSize;
+using qor::text::testing::checkFloat;
+using qor::text::testing::hexBits;
+
+double fromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+std::uint64_t toBits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+struct TextCase {
+  double value;
+  const char* text;
+};
+
+const TextCase Part41Table[] = {
+    {5.0, "5.0"},
+    {45.0, "45.0"},
+    {-45.0, "-45.0"},
+    {180.0, "180.0"},
+    {100.0, "100.0"},
+    {0.1, "0.1"},
+    {1234.5, "1234.5"},
+    {0.30000000000000004, "0.30000000000000004"},
+    {1e-9, "1e-9"},
+    {1e21, "1e+21"},
+    {123456789012345680000.0, "1.2345678901234568e+20"},
+    {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+    {std::numeric_limits<double>::infinity(), "inf"},
+    {-std::numeric_limits<double>::infinity(), "-inf"},
+    {-0.0, "-0.0"},
+    {0.0, "0.0"},
+    {1e-7, "0.0000001"},
+    {1.5e-7, "0.00000015"},
+    {1e-8, "1e-8"},
+    {1e16, "10000000000000000.0"},
+    {9.999999999999998e16, "99999999999999980.0"},
+    {1e17, "1e+17"},
+    {1e100, "1e+100"},
+    {5e-324, "5e-324"},
+    {1.7976931348623157e308, "1.7976931348623157e+308"},
+    {-1.2345678901234566e-7, "-0.00000012345678901234566"},
+};
+
+TEST(FloatText, Part41TableOfTexts) {
+  for (const TextCase& c : Part41Table) {
+    EXPECT_EQ(qor::text::toString(c.value), c.text) << "input bits " << hexBits(toBits(c.value));
+  }
+}
+
+TEST(FloatText, LongestTextIs26Characters) {
+  EXPECT_EQ(qor::text::toString(-1.2345678901234566e-7).size(), 26u);
+}
+
+// Further texts: every branch of the layout, and the exponent widths.
+const TextCase LayoutCases[] = {
+    {1.0, "1.0"},
+    {-1.0, "-1.0"},
+    {0.5, "0.5"},
+    {12.25, "12.25"},
+    {0.001, "0.001"},
+    {123456.789, "123456.789"},
+    {1.5e-6, "0.0000015"},
+    {9.9e-8, "9.9e-8"},
+    {1.2345e-8, "1.2345e-8"},
+    {12345678901234567.0, "12345678901234568.0"},
+    {1.2345678901234567e16, "12345678901234568.0"},
+    {1.2345678901234567e17, "1.2345678901234566e+17"},
+    {1.5e17, "1.5e+17"},
+    {4503599627370495.5, "4503599627370495.5"},
+    {9007199254740992.0, "9007199254740992.0"},
+    {9007199254740994.0, "9007199254740994.0"},
+    {1e22, "1e+22"},
+    {1e-10, "1e-10"},
+    {1e-100, "1e-100"},
+    {2.2250738585072014e-308, "2.2250738585072014e-308"},
+    {2.225073858507201e-308, "2.225073858507201e-308"},
+    {4.9406564584124654e-324, "5e-324"},
+    {0x1p-25, "2.9802322387695312e-8"},  // the shorter interval's tie case, e = -77
+    {0.1 + 0.2, "0.30000000000000004"},
+    {1.0 / 3.0, "0.3333333333333333"},
+    {2.0 / 3.0, "0.6666666666666666"},
+    {123.456, "123.456"},
+    {1e15, "1000000000000000.0"},
+    {1.7976931348623157e308 / 2, "8.988465674311579e+307"},
+};
+
+TEST(FloatText, LayoutBranches) {
+  for (const TextCase& c : LayoutCases) {
+    EXPECT_EQ(qor::text::toString(c.value), c.text) << "input bits " << hexBits(toBits(c.value));
+  }
+}
+
+TEST(FloatText, WithoutDotZeroOnlyIntegralFixedFormsAndZeroChange) {
+  const TextCase cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {5.0, "5"},
+      {100.0, "100"},
+      {-45.0, "-45"},
+      {1e16, "10000000000000000"},
+      {0.1, "0.1"},
+      {1234.5, "1234.5"},
+      {1e21, "1e+21"},
+      {1e-8, "1e-8"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+  };
+  for (const TextCase& c : cases) {
+    char buffer[FloatBufferSize];
+    const int n = qor::text::toChars(buffer, c.value, /*appendDotZero=*/false);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), c.text)
+        << "input bits " << hexBits(toBits(c.value));
+  }
+}
+
+TEST(FloatText, WriteFloatToBufferPutsNulBehindText) {
+  char buffer[FloatBufferSize];
+  std::memset(buffer, 'x', sizeof buffer);
+  const int n = qor::text::writeFloatToBufferRoundtrip(buffer, -1.2345678901234566e-7);
+  EXPECT_EQ(n, 26);
+  EXPECT_STREQ(buffer, "-0.00000012345678901234566");
+}
+
+TEST(FloatText, WritesStayWithinTheFirst34Characters) {
+  const double values[] = {-1.2345678901234566e-7,
+                           -1.2345678901234567e16,
+                           -0.12345678901234568,
+                           -1.2345678901234567e-100,
+                           -1e16,
+                           -5e-324};
+  for (double v : values) {
+    char buffer[FloatBufferSize];
+    std::memset(buffer, 'x', sizeof buffer);
+    qor::text::toChars(buffer, v, true);
+    for (int i = 34; i < FloatBufferSize; ++i) {
+      ASSERT_EQ(buffer[i], 'x') << "index " << i << ", input bits " << hexBits(toBits(v));
+    }
+  }
+}
+
+TEST(FloatText, AddFloatAppendsBehindExistingText) {
+  std::string s = "rate was ";
+  qor::text::addFloat(s, 5.0);
+  s += ", ";
+  qor::text::addFloatRoundtrip(s, -0.25);
+  EXPECT_EQ(s, "rate was 5.0, -0.25");
+  qor::text::addCstringN(s, "abcdef", 3);
+  EXPECT_EQ(s, "rate was 5.0, -0.25abc");
+}
+
+TEST(DigitWriters, DecimalLengthAtEveryPowerOfTen) {
+  EXPECT_EQ(qor::text::decimalLength(1), 1);
+  std::uint64_t p = 10;
+  for (int digits = 2; digits <= 17; ++digits, p *= 10) {
+    EXPECT_EQ(qor::text::decimalLength(p - 1), digits - 1) << p - 1;
+    EXPECT_EQ(qor::text::decimalLength(p), digits) << p;
+  }
+  EXPECT_EQ(qor::text::decimalLength(99999999999999999u), 17);
+  EXPECT_EQ(qor::text::decimalLength(4294967295u), 10);
+  EXPECT_EQ(qor::text::decimalLength(4294967296u), 10);
+}
+
+TEST(DigitWriters, Utoa8DigitsCountsTrailingZeros) {
+  const struct {
+    std::uint32_t value;
+    const char* digits;
+    int trailingZeros;
+  } cases[] = {
+      {1, "00000001", 0},        {10, "00000010", 1},       {12345678, "12345678", 0},
+      {10000000, "10000000", 7}, {12340000, "12340000", 4}, {12345000, "12345000", 3},
+      {12000000, "12000000", 6}, {99999990, "99999990", 1}, {100, "00000100", 2},
+  };
+  for (const auto& c : cases) {
+    char buf[8];
+    EXPECT_EQ(qor::text::utoa8DigitsSkipTrailingZeros(buf, c.value), c.trailingZeros) << c.value;
+    EXPECT_EQ(std::string(buf, 8), c.digits);
+  }
+}
+
+TEST(DigitWriters, PrintBackwardsMatchesToStringAndCountsZeros) {
+  std::mt19937_64 rng(7);
+  std::vector<std::uint64_t> values = {1,
+                                       9,
+                                       10,
+                                       100,
+                                       1000,
+                                       10000,
+                                       100000000,
+                                       1000000000000,
+                                       10000000000000000,
+                                       99999999999999999,
+                                       12345678900000000};
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t v = rng() % 100000000000000000u;
+    const std::uint64_t scale[] = {1, 10, 1000, 10000, 100000000, 1000000000000};
+    v = v / scale[i % 6] * scale[i % 6];  // plenty of trailing zeros
+    if (v != 0) values.push_back(v);
+  }
+  for (std::uint64_t v : values) {
+    char buf[FloatBufferSize];
+    std::memset(buf, '0', 32);
+    const int len = qor::text::decimalLength(v);
+    const int zeros = qor::text::printDecimalDigitsBackwards(buf, len, v);
+    const std::string want = std::to_string(v);
+    ASSERT_EQ(std::string(buf, static_cast<std::size_t>(len)), want);
+    const auto last = want.find_last_not_of('0');
+    ASSERT_EQ(zeros, static_cast<int>(want.size() - 1 - last)) << v;
+  }
+}
+
+TEST(DigitGeneration, IntegersBelow2To53ComeOutWhole) {
+  std::mt19937_64 rng(53);
+  std::vector<std::uint64_t> values = {
+      1, 2, 10, 100, 1000000, 4503599627370496, 9007199254740991, 1000000000000000};
+  for (int i = 0; i < 100000; ++i) values.push_back((rng() >> (11 + rng() % 53)) | 1);
+  for (int i = 0; i < 100000; ++i) values.push_back((rng() >> (11 + rng() % 53)) + 1);
+  for (std::uint64_t v : values) {
+    const std::uint64_t bits = toBits(static_cast<double>(v));
+    const auto d = qor::text::toDecimal64(bits & ((std::uint64_t{1} << 52) - 1), bits >> 52);
+    ASSERT_EQ(d.significand, v) << "input bits " << hexBits(bits);
+    ASSERT_EQ(d.exponent, 0) << "input bits " << hexBits(bits);
+  }
+}
+
+// ---- Families of values where conversions break, each value run through checkFloat. ----
+
+void checkAll(const std::vector<std::uint64_t>& patterns) {
+  int failures = 0;
+  for (std::uint64_t bits : patterns) {
+    for (std::uint64_t sign : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
+      const std::string message = checkFloat(bits | sign);
+      if (!message.empty()) {
+        ADD_FAILURE() << message;
+        if (++failures == 20) return;
+      }
+    }
+  }
+}
+
+std::uint64_t pattern(std::uint64_t exponentField, std::uint64_t significandField) {
+  return (exponentField << 52) | significandField;
+}
+
+constexpr std::uint64_t MaxSignificand = (std::uint64_t{1} << 52) - 1;
+
+TEST(FloatFamilies, EveryExponentWithZeroSignificand) {
+  // The shorter interval below exact powers of two, and the neighbours on both sides.
+  std::vector<std::uint64_t> p;
+  for (std::uint64_t ef = 0; ef <= 2046; ++ef) {
+    p.push_back(pattern(ef, 0));
+    p.push_back(pattern(ef, 1));
+    p.push_back(pattern(ef, MaxSignificand));
+    if (ef > 0) p.push_back(pattern(ef, 0) - 1);
+  }
+  checkAll(p);
+}
+
+TEST(FloatFamilies, Subnormals) {
+  std::vector<std::uint64_t> p;
+  for (std::uint64_t s = 1; s <= 100000; ++s) p.push_back(pattern(0, s));
+  for (std::uint64_t s = MaxSignificand - 100000; s <= MaxSignificand; ++s)
+    p.push_back(pattern(0, s));
+  for (int bit = 0; bit < 52; ++bit) {
+    const std::uint64_t s = std::uint64_t{1} << bit;
+    p.insert(p.end(), {pattern(0, s), pattern(0, s - 1 + (s == 1)), pattern(0, s + 1)});
+  }
+  std::mt19937_64 rng(324);
+  for (int i = 0; i < 300000; ++i) p.push_back(pattern(0, (rng() & MaxSignificand) | 1));
+  // The least normals.
+  for (std::uint64_t s = 0; s <= 10000; ++s) p.push_back(pattern(1, s));
+  checkAll(p);
+}
+
+TEST(FloatFamilies, IntegersUpTo2To53AndAroundIt) {
+  std::vector<std::uint64_t> p;
+  for (std::uint64_t v = 1; v <= 300000; ++v) p.push_back(toBits(static_cast<double>(v)));
+  const std::uint64_t two53 = std::uint64_t{1} << 53;
+  for (std::uint64_t v = two53 - 20000; v <= two53 + 20000; v += 1) {
+    p.push_back(toBits(static_cast<double>(v)));
+  }
+  std::mt19937_64 rng(2053);
+  for (int i = 0; i < 300000; ++i) {
+    p.push_back(toBits(static_cast<double>(rng() >> (rng() % 64))));
+  }
+  for (int k = 0; k < 64; ++k) {
+    const double v = std::ldexp(1.0, k);
+    p.insert(p.end(),
+             {toBits(v), toBits(std::nextafter(v, 0.0)), toBits(std::nextafter(v, 1e300))});
+  }
+  checkAll(p);
+}
+
+TEST(FloatFamilies, PowersOfTenAndNeighbours) {
+  std::vector<std::uint64_t> p;
+  for (int k = -324; k <= 308; ++k) {
+    const std::string text = "1e" + std::to_string(k);
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (v == 0.0) continue;
+    std::uint64_t b = toBits(v);
+    for (std::uint64_t d = 0; d <= 3; ++d) {
+      p.push_back(b + d);
+      if (b > d) p.push_back(b - d);
+    }
+  }
+  checkAll(p);
+}
+
+TEST(FloatFamilies, FixedAndScientificBoundaries) {
+  // P = -6 / -7 and P = 17 / 18, with 1 to 17 digits, and the binary neighbours.
+  std::vector<std::uint64_t> p;
+  std::mt19937_64 rng(1718);
+  for (int point : {-7, -6, -5, 0, 1, 16, 17, 18}) {
+    for (int i = 0; i < 20000; ++i) {
+      const int digits = 1 + static_cast<int>(rng() % 17);
+      std::string text = std::to_string(1 + rng() % 9);
+      for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
+      text = text.substr(0, 1) + "." + text.substr(1) + "e" + std::to_string(point - 1);
+      const std::uint64_t b = toBits(std::strtod(text.c_str(), nullptr));
+      p.insert(p.end(), {b - 1, b, b + 1});
+    }
+    for (const char* lead : {"1", "9.999999999999999", "9.9999999999999999", "5"}) {
+      const std::string text = std::string(lead) + "e" + std::to_string(point - 1);
+      const std::uint64_t b = toBits(std::strtod(text.c_str(), nullptr));
+      p.insert(p.end(), {b - 1, b, b + 1});
+    }
+  }
+  checkAll(p);
+}
+
+TEST(FloatFamilies, ShortDecimals) {
+  std::vector<std::uint64_t> p;
+  std::mt19937_64 rng(45);
+  for (int i = 0; i < 300000; ++i) {
+    const std::uint64_t digits = rng() % 1000000;
+    const int exponent = static_cast<int>(rng() % 40) - 20;
+    const std::string text = std::to_string(digits) + "e" + std::to_string(exponent);
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (v != 0.0) p.push_back(toBits(v));
+  }
+  checkAll(p);
+}
+
+TEST(FloatFamilies, ZerosNansAndInfinities) {
+  EXPECT_EQ(qor::text::toString(fromBits(0)), "0.0");
+  EXPECT_EQ(qor::text::toString(fromBits(std::uint64_t{1} << 63)), "-0.0");
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod("-0.0", nullptr)), std::uint64_t{1} << 63);
+  const std::uint64_t payloads[] = {
+      1, 2, 0x8000000000000, 0x8000000000001, 0x7ffffffffffff, MaxSignificand, 0x123456789abcd};
+  for (std::uint64_t payload : payloads) {
+    for (std::uint64_t sign : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
+      const std::uint64_t bits = sign | pattern(2047, payload);
+      EXPECT_EQ(qor::text::toString(fromBits(bits)), "nan") << "input bits " << hexBits(bits);
+    }
+  }
+  EXPECT_EQ(qor::text::toString(fromBits(pattern(2047, 0))), "inf");
+  EXPECT_EQ(qor::text::toString(fromBits((std::uint64_t{1} << 63) | pattern(2047, 0))), "-inf");
+}
+
+}  // namespace
