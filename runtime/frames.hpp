@@ -48,6 +48,9 @@ inline void popFrame() noexcept { framePtr = framePtr->previous; }
 inline void markLine(std::int64_t line) noexcept {
   if (framePtr != nullptr) {
     framePtr->line = line;
+    // The signal handler reads the line: without the fence a store followed by no call (a
+    // faulting load, say) is dead to the compiler and may be dropped.
+    std::atomic_signal_fence(std::memory_order_release);
   }
 }
 
