@@ -1,0 +1,36 @@
+// Resets everything the harness keeps between runs, before and after each test.
+#include "harness_fixture.hpp"
+
+#include "harness/harness_state.hpp"
+#include "runtime/exit.hpp"
+#include "runtime/program.hpp"
+
+namespace qor::harness::testing_support {
+
+namespace {
+void resetHarness() {
+  harnessState() = HarnessState{};
+  runtime::storeCommandLine(0, nullptr);
+  runtime::setProgramResult(0);
+}
+}  // namespace
+
+void HarnessFixture::SetUp() {
+  resetHarness();
+  log.clear();
+}
+
+void HarnessFixture::TearDown() { resetHarness(); }
+
+std::shared_ptr<RecordingFormatter> HarnessFixture::addRecorder(std::string label) {
+  auto recorder = std::make_shared<RecordingFormatter>(log, std::move(label));
+  harnessState().formatters.push_back(recorder);
+  return recorder;
+}
+
+std::string checkMessage(const char* file, int line, int column, const std::string& expression) {
+  return std::string(file) + "(" + std::to_string(line) + ", " + std::to_string(column) +
+         "): Check failed: " + expression;
+}
+
+}  // namespace qor::harness::testing_support

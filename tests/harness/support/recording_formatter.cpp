@@ -1,0 +1,49 @@
+// Event lines: "suiteStarted <suite>", "testStarted <test>", "failureOccurred <line> | <line>",
+// with " +trace" when a stack trace came along, "testEnded <suite>/<test> <status>",
+// "suiteEnded".
+#include "recording_formatter.hpp"
+
+#include <utility>
+
+namespace qor::harness::testing_support {
+
+RecordingFormatter::RecordingFormatter(std::vector<std::string>& log, std::string label)
+    : log_(log), label_(std::move(label)) {}
+
+void RecordingFormatter::suiteStarted(std::string_view suiteName) {
+  record(Notification::SuiteStarted, "suiteStarted " + std::string(suiteName));
+}
+
+void RecordingFormatter::testStarted(std::string_view testName) {
+  record(Notification::TestStarted, "testStarted " + std::string(testName));
+}
+
+void RecordingFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
+                                         std::string_view stackTrace) {
+  std::string line = "failureOccurred ";
+  for (std::size_t i = 0; i < checkpoints.size(); ++i) {
+    line += i == 0 ? "" : " | ";
+    line += checkpoints[i];
+  }
+  if (!stackTrace.empty()) {
+    line += " +trace";
+  }
+  stackTraces.emplace_back(stackTrace);
+  record(Notification::FailureOccurred, std::move(line));
+}
+
+void RecordingFormatter::testEnded(const TestResult& testResult) {
+  record(Notification::TestEnded, "testEnded " + testResult.suiteName + "/" + testResult.testName +
+                                      " " + std::string(statusText(testResult.status)));
+}
+
+void RecordingFormatter::suiteEnded() { record(Notification::SuiteEnded, "suiteEnded"); }
+
+void RecordingFormatter::record(Notification notification, std::string line) {
+  log_.push_back(label_ + line);
+  if (hook) {
+    hook(notification);
+  }
+}
+
+}  // namespace qor::harness::testing_support

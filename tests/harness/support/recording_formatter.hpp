@@ -1,0 +1,41 @@
+// A formatter for tests: writes every notification it receives as one line of a shared event
+// log, so a test compares the whole sequence with a table, and lets a test act (raise, append a
+// formatter) at a chosen notification through a hook.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/output_formatter.hpp"
+
+namespace qor::harness::testing_support {
+
+enum class Notification { SuiteStarted, TestStarted, FailureOccurred, TestEnded, SuiteEnded };
+
+class RecordingFormatter : public OutputFormatter {
+ public:
+  // Lines go to log, prefixed with label (to tell several formatters apart).
+  explicit RecordingFormatter(std::vector<std::string>& log, std::string label = {});
+
+  void suiteStarted(std::string_view suiteName) override;
+  void testStarted(std::string_view testName) override;
+  void failureOccurred(const std::vector<std::string>& checkpoints,
+                       std::string_view stackTrace) override;
+  void testEnded(const TestResult& testResult) override;
+  void suiteEnded() override;
+
+  // Runs after the notification is logged; may raise.
+  std::function<void(Notification)> hook;
+  // The stack trace of each failureOccurred, in order.
+  std::vector<std::string> stackTraces;
+
+ private:
+  void record(Notification notification, std::string line);
+
+  std::vector<std::string>& log_;
+  std::string label_;
+};
+
+}  // namespace qor::harness::testing_support
