@@ -11,9 +11,11 @@
 namespace qor::runtime {
 namespace {
 
+// A copy of what the innermost frame held; the frame itself is gone once its procedure returns.
 struct Seen {
-  const Frame* frame = nullptr;
+  const Frame* previous = nullptr;
   std::string procname;
+  std::string filename;
   std::int64_t line = -1;
   std::int16_t calldepth = -1;
   std::int64_t callerLine = -1;  // the caller's line while this frame is innermost
@@ -21,8 +23,8 @@ struct Seen {
 
 Seen innermost() {
   const Frame* caller = framePtr->previous;
-  return Seen{framePtr, framePtr->procname, framePtr->line, framePtr->calldepth,
-              caller == nullptr ? -1 : caller->line};
+  return Seen{caller,         framePtr->procname,  framePtr->filename,
+              framePtr->line, framePtr->calldepth, caller == nullptr ? -1 : caller->line};
 }
 
 Seen insideCallee() {
@@ -51,8 +53,8 @@ TEST(Frames, GuardLinksAFrameNamedAfterTheFunction) {
   EXPECT_EQ(seen.procname, "insideCallee");
   EXPECT_EQ(seen.calldepth, 2);
   EXPECT_EQ(seen.line, 0);
-  EXPECT_EQ(seen.frame->previous, before);
-  EXPECT_EQ(seen.frame->filename, std::string(__FILE__));
+  EXPECT_EQ(seen.previous, before);
+  EXPECT_EQ(seen.filename, __FILE__);
   EXPECT_EQ(framePtr, before);
 }
 

@@ -23,12 +23,12 @@ inline constexpr std::string_view EscapeStdout = "written before the escape\n";
 
 // The module frame's name, and the lines of the pending calls and raises.
 inline constexpr char ModuleName[] = "runtime_helper";
-inline constexpr int ModuleLine = 164;
-inline constexpr int DispatchLine = 149;
+inline constexpr int ModuleLine = 168;
+inline constexpr int DispatchLine = 153;
 inline constexpr int RaiseBogusLine = 28;
 inline constexpr int DescendLine = 35;
 inline constexpr int RaiseSignalLine = 57;
 inline constexpr int DereferenceLine = 67;
-inline constexpr int OverflowLine = 79;
+inline constexpr int OverflowLine = 83;
 
 }  // namespace qor::runtime::helper

@@ -37,10 +37,9 @@ TEST(OperatorNew, EveryFormIsDefinedInThisExecutable) {
                &::operator new[]))},
       {"delete",
        reinterpret_cast<const void*>(static_cast<void (*)(void*) noexcept>(&::operator delete))},
-      {"delete sized aligned",
+      {"delete aligned",
        reinterpret_cast<const void*>(
-           static_cast<void (*)(void*, std::size_t, std::align_val_t) noexcept>(
-               &::operator delete))},
+           static_cast<void (*)(void*, std::align_val_t) noexcept>(&::operator delete))},
   };
   const std::string self = objectHolding(reinterpret_cast<const void*>(&localFunction));
   ASSERT_FALSE(self.empty());
@@ -63,7 +62,7 @@ TEST(OperatorNew, AlignedFormsHonourTheAlignment) {
        {std::size_t{1}, std::size_t{16}, std::size_t{64}, std::size_t{4096}}) {
     void* p = ::operator new (24, std::align_val_t{alignment});
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignment, 0u) << alignment;
-    ::operator delete (p, 24, std::align_val_t{alignment});
+    ::operator delete (p, std::align_val_t{alignment});
   }
 }
 

@@ -67,10 +67,14 @@ __attribute__((no_sanitize("null"))) void dereferenceNull() {
   readSink = QOR_AT(*nowhere);
 }
 
+volatile char* volatile escapedBlock = nullptr;
+
 // Each level holds 64 KiB, so an 8 MiB stack runs out long before the call-depth limit.
 std::int64_t overflowStack(std::int64_t depth) {
   QOR_FRAME();
   volatile char block[64 * 1024];
+  // Published, so the compiler cannot shrink the block to the bytes this function uses.
+  escapedBlock = block;
   block[0] = static_cast<char>(depth);
   if (depth == std::numeric_limits<std::int64_t>::max()) {
     return block[0];
