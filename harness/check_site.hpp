@@ -222,15 +222,17 @@ constexpr OperandText operandText(std::string_view expression, std::size_t begin
 
 }  // namespace check_site_detail
 
-template <std::size_t FileSize, std::size_t ExpressionSize>
-constexpr auto makeCheckSite(const char (&file)[FileSize], std::int64_t line,
-                             const char (&expressionText)[ExpressionSize]) noexcept {
-  constexpr std::size_t Capacity = FileSize + ExpressionSize + check_site_detail::FixedTextCapacity;
-  const std::string_view expression(expressionText, ExpressionSize - 1);
+// The site of a check in `Capacity` bytes of text; a site that does not fit is not `found`.
+template <std::size_t Capacity>
+constexpr CheckSite<Capacity> buildCheckSite(std::string_view file, std::int64_t line,
+                                             std::string_view expression) noexcept {
   CheckSite<Capacity> site{};
+  if (file.size() + expression.size() + check_site_detail::FixedTextCapacity > Capacity) {
+    return site;
+  }
   site.split = findTopLevelComparison(expression);
   check_site_detail::SiteTextWriter writer(site);
-  writer.append(std::string_view(file, FileSize - 1));
+  writer.append(file);
   writer.append("(");
   writer.appendDecimal(line);
   writer.append(", ");
@@ -243,6 +245,14 @@ constexpr auto makeCheckSite(const char (&file)[FileSize], std::int64_t line,
   site.left = check_site_detail::operandText(expression, 0, site.split.operatorOffset);
   site.right = check_site_detail::operandText(expression, rightBegin, expression.size());
   return site;
+}
+
+// The site of a check from the literals __FILE__ and #expression, sized to fit them.
+template <std::size_t FileSize, std::size_t ExpressionSize>
+constexpr auto makeCheckSite(const char (&file)[FileSize], std::int64_t line,
+                             const char (&expression)[ExpressionSize]) noexcept {
+  return buildCheckSite<FileSize + ExpressionSize + check_site_detail::FixedTextCapacity>(
+      std::string_view(file, FileSize - 1), line, std::string_view(expression, ExpressionSize - 1));
 }
 
 }  // namespace qor::harness

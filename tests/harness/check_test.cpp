@@ -1,0 +1,181 @@
+// QOR_CHK at run time: each operand is evaluated once, the comparison is IEEE's (NaN fails all
+// but !=), a failure records the message and one " was " line per operand that is not a
+// literal, reports it and lets the code go on, and the check keeps no frame of its own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "harness/unittest.hpp"
+#include "runtime/frames.hpp"
+#include "support/harness_fixture.hpp"
+
+namespace {
+
+using qor::harness::Comparison;
+using qor::harness::Decomposer;
+using qor::harness::harnessState;
+using qor::harness::testing_support::checkMessage;
+using qor::harness::testing_support::HarnessFixture;
+using qor::harness::testing_support::Notification;
+using std::abs;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+template <class Left, class Right>
+bool holds(Left left, Comparison comparison, Right right) {
+  switch (comparison) {
+    case Comparison::Equal:
+      return ((Decomposer{} <= left) == right).holds();
+    case Comparison::NotEqual:
+      return ((Decomposer{} <= left) != right).holds();
+    case Comparison::Less:
+      return ((Decomposer{} <= left) < right).holds();
+    case Comparison::LessEqual:
+      return ((Decomposer{} <= left) <= right).holds();
+    case Comparison::Greater:
+      return ((Decomposer{} <= left) > right).holds();
+    case Comparison::GreaterEqual:
+      return ((Decomposer{} <= left) >= right).holds();
+  }
+  return false;
+}
+
+TEST(CheckComparisonTest, FloatingComparisonsFollowIeee) {
+  struct Row {
+    double left;
+    Comparison comparison;
+    double right;
+    bool expected;
+  };
+  const std::vector<Row> rows = {
+      {1.0, Comparison::Equal, 1.0, true},          {1.0, Comparison::Equal, 2.0, false},
+      {-0.0, Comparison::Equal, 0.0, true},         {NaN, Comparison::Equal, NaN, false},
+      {NaN, Comparison::NotEqual, NaN, true},       {NaN, Comparison::Less, 1.0, false},
+      {NaN, Comparison::LessEqual, 1.0, false},     {NaN, Comparison::Greater, 1.0, false},
+      {NaN, Comparison::GreaterEqual, 1.0, false},  {1.0, Comparison::Less, NaN, false},
+      {45.0, Comparison::LessEqual, 45.0, true},    {-45.0, Comparison::GreaterEqual, -45.0, true},
+      {Infinity, Comparison::Greater, 1e308, true}, {0.0, Comparison::Less, 1e-9, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << row.left << " op" << static_cast<int>(row.comparison) << " " << row.right);
+    EXPECT_EQ(holds(row.left, row.comparison, row.right), row.expected);
+  }
+}
+
+TEST(CheckComparisonTest, IntegersCompareByValueWhateverTheirSignedness) {
+  EXPECT_TRUE(holds(-1, Comparison::Less, 1U));
+  EXPECT_FALSE(holds(-1, Comparison::Equal, 0xFFFFFFFFU));
+  EXPECT_TRUE(holds(3, Comparison::Equal, 3.0));
+}
+
+struct ReportKeeper : qor::harness::OutputFormatter {
+  void failureOccurred(const std::vector<std::string>& lines, std::string_view trace) override {
+    reports.push_back(lines);
+    traces.emplace_back(trace);
+  }
+  std::vector<std::vector<std::string>> reports;
+  std::vector<std::string> traces;
+};
+
+class CheckFailureTest : public HarnessFixture {
+ protected:
+  void SetUp() override {
+    HarnessFixture::SetUp();
+    keeper = std::make_shared<ReportKeeper>();
+    harnessState().formatters.push_back(keeper);
+  }
+  std::shared_ptr<ReportKeeper> keeper;
+};
+
+TEST_F(CheckFailureTest, EachOperandIsEvaluatedOnce) {
+  int calls = 0;
+  const auto next = [&calls] { return static_cast<double>(++calls); };
+  QOR_CHK(next() == 1.0);
+  EXPECT_EQ(calls, 1);
+  QOR_CHK(next() < 0.0);
+  // The failure's line shows the value the comparison used, without evaluating again.
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(keeper->reports.size(), 1U);
+  EXPECT_EQ(keeper->reports[0].at(1), "next() was 2.0");
+}
+
+TEST_F(CheckFailureTest, APassingCheckRecordsNothing) {
+  const double rate = 5.0;
+  QOR_CHK(rate == 5.0);
+  EXPECT_TRUE(keeper->reports.empty());
+  EXPECT_TRUE(harnessState().checkpoints.empty());
+  EXPECT_EQ(harnessState().testStatusIMPL, qor::harness::TestStatus::OK);
+}
+
+TEST_F(CheckFailureTest, AFailedCheckReportsAndTheCodeGoesOn) {
+  const double rate = 44.0;
+  QOR_CHK(rate == 45.0);
+  const int checkLine = __LINE__ - 1;
+  ASSERT_EQ(keeper->reports.size(), 1U);
+  const std::vector<std::string> expected = {checkMessage(__FILE__, checkLine, 15, "rate == 45.0"),
+                                             "rate was 44.0"};
+  EXPECT_EQ(keeper->reports[0], expected);
+  EXPECT_EQ(keeper->traces[0], "");
+  EXPECT_EQ(harnessState().testStatusIMPL, qor::harness::TestStatus::FAILED);
+  // Emptied after the report.
+  EXPECT_TRUE(harnessState().checkpoints.empty());
+}
+
+TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {
+  const double rate = 26.0;
+  const double nan = NaN;
+  const double limit = 45.0;
+  const int count = 4;
+  // One check per row; each row's lines after the message.
+  const std::vector<std::pair<std::function<void()>, std::vector<std::string>>> rows = {
+      {[&] { QOR_CHK(rate == 45.0); }, {"rate was 26.0"}},
+      {[&] { QOR_CHK(45.0 == rate); }, {"rate was 26.0"}},
+      {[&] { QOR_CHK(rate <= -45.0); }, {"rate was 26.0"}},
+      {[&] { QOR_CHK(rate == limit); }, {"rate was 26.0", "limit was 45.0"}},
+      {[&] { QOR_CHK(abs(rate - (20.0 + 5.0)) < 1e-9); }, {"abs(rate - (20.0 + 5.0)) was 1.0"}},
+      {[&] { QOR_CHK(nan == limit); }, {"nan was nan", "limit was 45.0"}},
+      {[&] { QOR_CHK(count == 3); }, {"count was 4"}},
+      {[&] { QOR_CHK(count - 5 > 0); }, {"count - 5 was -1"}},
+  };
+  for (const auto& [check, operandLines] : rows) {
+    keeper->reports.clear();
+    check();
+    ASSERT_EQ(keeper->reports.size(), 1U);
+    const std::vector<std::string>& lines = keeper->reports[0];
+    SCOPED_TRACE(lines.front());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), operandLines);
+  }
+}
+
+TEST_F(CheckFailureTest, TheCheckMarksItsLineInTheCallersFrameAndAddsNone) {
+  std::vector<std::pair<std::string, std::int64_t>> frames;
+  struct FrameSnapshot : qor::harness::OutputFormatter {
+    explicit FrameSnapshot(std::vector<std::pair<std::string, std::int64_t>>& frames)
+        : frames(frames) {}
+    void failureOccurred(const std::vector<std::string>&, std::string_view) override {
+      for (const auto* frame = qor::runtime::framePtr; frame != nullptr; frame = frame->previous) {
+        frames.emplace_back(frame->procname, frame->line);
+      }
+    }
+    std::vector<std::pair<std::string, std::int64_t>>& frames;
+  };
+  harnessState().formatters.push_back(std::make_shared<FrameSnapshot>(frames));
+  QOR_MODULE_FRAME("check_test");
+  const double rate = 0.0;
+  QOR_CHK(rate == 5.0);
+  const std::int64_t checkLine = __LINE__ - 1;
+  // Innermost first: the report delivering, then the caller's frame at the check's line.
+  ASSERT_EQ(frames.size(), 2U);
+  EXPECT_EQ(frames[0].first, "reportFailure");
+  EXPECT_EQ(frames[1].first, "check_test");
+  EXPECT_EQ(frames[1].second, checkLine);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Test selection: glob's single wildcard, matchFilter's suite and test patterns, and the
+// command-line table of the radar lock suite run through the real selection, ensureInitialized
+// taking the arguments and shouldRun deciding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/unittest.hpp"
+#include "runtime/program.hpp"
+#include "support/harness_fixture.hpp"
+
+namespace {
+
+using qor::harness::glob;
+using qor::harness::matchFilter;
+
+TEST(GlobTest, Patterns) {
+  struct Row {
+    std::string name;
+    std::string pattern;
+    bool matches;
+  };
+  const std::vector<Row> rows = {
+      {"anything", "", true},
+      {"", "", true},
+      {"lock from 0 degrees", "lock from 0 degrees", true},
+      {"lock from 0 degrees", "lock from 0", false},
+      {"lock from 0 degrees", "lock*", true},
+      {"lock from 0 degrees", "*degrees", true},
+      {"lock from 0 degrees", "lock*degrees", true},
+      {"lock from 0 degrees", "*", true},
+      {"", "*", true},
+      {"Lock", "lock*", false},
+      // Only the first star is a wildcard; the tail's star must stand in the name.
+      {"output bounded above", "*bounded*", false},
+      {"a*b", "a**b", true},
+      {"ab", "a**b", false},
+      // Head and tail may not overlap: "aba" is shorter than "ab" + "ba".
+      {"aba", "ab*ba", false},
+      {"abba", "ab*ba", true},
+      {"init resets overshoot", "init resets overshoot*overshoot", false},
+      // Bytes, not characters: the em dash is three bytes matched as they stand.
+      {"clamp positive \xE2\x80\x94 large gap", "*\xE2\x80\x94 large gap", true},
+      {"clamp positive \xE2\x80\x94 large gap", "*\xE2\x80 large gap", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name + " ~ " + row.pattern);
+    EXPECT_EQ(glob(row.name, row.pattern), row.matches);
+  }
+}
+
+// A backtracking matcher that treated every star as a wildcard would try about 2^100 ways on
+// this pattern; here the tail after the first star is plain text, compared once.
+TEST(GlobTest, PathologicalPatternIsMatchedInOnePass) {
+  std::string pattern;
+  for (int i = 0; i < 100; ++i) {
+    pattern += "a*";
+  }
+  pattern += 'b';
+  const std::string name(200, 'a');
+  EXPECT_FALSE(glob(name, pattern));
+  EXPECT_TRUE(glob("a" + pattern.substr(2), pattern));
+}
+
+TEST(MatchFilterTest, Filters) {
+  struct Row {
+    std::string filter;
+    bool matches;
+  };
+  // Suite "radar_lock", test "lock from 0 degrees".
+  const std::vector<Row> rows = {
+      {"", true},
+      {"lock from 0 degrees", true},
+      {"lock*", true},
+      {"radar_lock::lock*", true},
+      {"radar_lock::", true},
+      {"::lock*", true},
+      {"*::*", true},
+      {"radar_*::*degrees", true},
+      {"radar_lock", false},
+      {"other::*", false},
+      {"radar_lock::clamp*", false},
+      {"radar_lock::lock*::x", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.filter);
+    EXPECT_EQ(matchFilter("radar_lock", "lock from 0 degrees", row.filter), row.matches);
+  }
+}
+
+TEST(MatchFilterTest, ExactNameWinsOverPatternSyntax) {
+  EXPECT_TRUE(matchFilter("suite", "odd::name*", "odd::name*"));
+  EXPECT_FALSE(matchFilter("suite", "odd::name*x", "odd::name*"));
+  // Cut at the first "::" only: the test pattern keeps the second.
+  EXPECT_TRUE(matchFilter("a", "b::c", "a::b::c*"));
+}
+
+const std::vector<std::string> RadarLockTests = {
+    "radar on enemy \xE2\x80\x94 returns overshoot only",
+    "lock from 0 degrees",
+    "lock from 90 degrees",
+    "lock from 180 degrees",
+    "lock from 270 degrees",
+    "wrapping 350 to 10 \xE2\x80\x94 turns right 20 + overshoot",
+    "wrapping 10 to 350 \xE2\x80\x94 turns left 20 + overshoot",
+    "clamp positive \xE2\x80\x94 large gap",
+    "clamp negative \xE2\x80\x94 large gap",
+    "overshoot direction right",
+    "overshoot direction left",
+    "output bounded above",
+    "output bounded below",
+    "init resets overshoot",
+};
+
+class CommandLineSelectionTest : public qor::harness::testing_support::HarnessFixture {};
+
+TEST_F(CommandLineSelectionTest, RadarLockCommandLines) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::vector<std::string> selected;
+  };
+  const std::vector<std::string> lockFrom(RadarLockTests.begin() + 1, RadarLockTests.begin() + 5);
+  const std::vector<Row> rows = {
+      {{}, RadarLockTests},
+      {{"radar_lock::lock*"}, lockFrom},
+      {{"::clamp*"}, {RadarLockTests[7], RadarLockTests[8]}},
+      {{"*overshoot"}, {RadarLockTests[5], RadarLockTests[6], RadarLockTests[13]}},
+      {{"*bounded above"}, {"output bounded above"}},
+      {{"lock*degrees"}, lockFrom},
+      {{"*bounded*"}, {}},
+      {{"radar_lock"}, {}},
+      {{"radar_lock::"}, RadarLockTests},
+      {{"other::*"}, {}},
+      {{"*"}, RadarLockTests},
+      {{""}, RadarLockTests},
+      {{"init resets overshoot"}, {"init resets overshoot"}},
+      {{"init resets overshoot*overshoot"}, {}},
+      {{"Lock*"}, {}},
+      {{"::clamp*", "init*"}, {RadarLockTests[7], RadarLockTests[8], RadarLockTests[13]}},
+      {{"overshoot*", "overshoot*"}, {"overshoot direction right", "overshoot direction left"}},
+      {{"-v"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    SetUp();
+    addRecorder();
+    std::vector<std::string> argumentStorage = {"test_radar_lock"};
+    argumentStorage.insert(argumentStorage.end(), row.arguments.begin(), row.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argumentStorage) {
+      argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    qor::runtime::storeCommandLine(static_cast<int>(argumentStorage.size()), argv.data());
+    qor::harness::ensureInitialized();
+    std::vector<std::string> selected;
+    for (const std::string& test : RadarLockTests) {
+      if (qor::harness::shouldRun("radar_lock", test)) {
+        selected.push_back(test);
+      }
+    }
+    EXPECT_EQ(selected, row.selected);
+    TearDown();
+  }
+}
+
+}  // namespace
