@@ -10,20 +10,24 @@
 namespace radar_lock {
 namespace {
 
-void announceWaiting() {
+// The descriptor a waiting test listens on; -1 when the program runs by hand.
+int readyFd() {
   QOR_FRAME();
-  const char* readyFd = std::getenv("QOR_E2E_READY_FD");
-  if (readyFd != nullptr) {
-    const char byte = 'w';
-    [[maybe_unused]] const auto written = ::write(std::atoi(readyFd), &byte, 1);
-  }
+  const char* text = std::getenv("QOR_E2E_READY_FD");
+  return text != nullptr ? std::atoi(text) : -1;
 }
 
 }  // namespace
 
 double doRadar(double /*radarHeadingDeg*/, double /*enemyBearingDeg*/) {
   QOR_FRAME();
-  QOR_AT(announceWaiting());
+  const int fd = QOR_AT(readyFd());
+  // Written from this frame, with no callee's frame linked, so that a SIGINT sent on the byte
+  // finds doRadar innermost.
+  const char byte = 'w';
+  if (fd >= 0) {
+    [[maybe_unused]] const auto written = QOR_AT(::write(fd, &byte, 1));
+  }
   for (;;) {
     ::pause();
   }
