@@ -30,19 +30,33 @@ extern thread_local constinit Frame* framePtr;
 // Writes the current frame stack and the call-depth message to stderr, then exits with 1.
 [[noreturn]] void callDepthLimitReached();
 
-inline void pushFrame(Frame& frame) noexcept {
-  Frame* const caller = framePtr;
-  frame.previous = caller;
-  frame.calldepth =
-      caller == nullptr ? std::int16_t{0} : static_cast<std::int16_t>(caller->calldepth + 1);
+// The call depth of a frame whose caller's frame is `caller`.
+inline std::int16_t depthBelow(const Frame* caller) noexcept {
+  return caller == nullptr ? std::int16_t{0} : static_cast<std::int16_t>(caller->calldepth + 1);
+}
+
+// Links a frame whose previous link and depth are already set as the innermost one, then
+// applies the call-depth limit (the frame at the limit is linked, so it shows in the report).
+inline void linkFrame(Frame& frame) noexcept {
+  const bool atLimit = frame.calldepth == CallDepthLimit;
+  // The signal handler may walk the list at any moment: the frame is filled before it is linked.
   std::atomic_signal_fence(std::memory_order_release);
   framePtr = &frame;
-  if (frame.calldepth == CallDepthLimit) [[unlikely]] {
+  if (atLimit) [[unlikely]] {
     callDepthLimitReached();
   }
 }
 
+// Links a frame already filled with its names and line 0: sets its link and depth.
+inline void pushFrame(Frame& frame) noexcept {
+  frame.previous = framePtr;
+  frame.calldepth = depthBelow(frame.previous);
+  linkFrame(frame);
+}
+
 inline void popFrame() noexcept { framePtr = framePtr->previous; }
+// The same, for a caller that holds the innermost frame: no load through framePtr.
+inline void popFrame(const Frame& innermost) noexcept { framePtr = innermost.previous; }
 
 // Sets the innermost frame's line: the line of the pending call or raise.
 inline void markLine(std::int64_t line) noexcept {
@@ -57,15 +71,21 @@ inline void markLine(std::int64_t line) noexcept {
 // Keeps a procedure's frame for the lifetime of the guard, exceptions included.
 class FrameGuard {
  public:
+  // The frame is built whole in place, link and depth included, so no field is stored twice.
   FrameGuard(const char* procname, const char* filename) noexcept
-      : frame_{nullptr, procname, 0, filename, 0} {
-    pushFrame(frame_);
+      : frame_(makeFrame(procname, filename)) {
+    linkFrame(frame_);
   }
-  ~FrameGuard() { popFrame(); }
+  ~FrameGuard() { popFrame(frame_); }
   FrameGuard(const FrameGuard&) = delete;
   FrameGuard& operator=(const FrameGuard&) = delete;
 
  private:
+  static Frame makeFrame(const char* procname, const char* filename) noexcept {
+    Frame* const caller = framePtr;
+    return Frame{caller, procname, 0, filename, depthBelow(caller)};
+  }
+
   Frame frame_;
 };
 
