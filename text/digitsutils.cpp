@@ -24,7 +24,8 @@ void addIntImpl(std::string& s, std::uint64_t magnitude, bool negative) {
   } else {
     *--p = static_cast<char>('0' + x);
   }
-  if (negative) *--p = '-';
+  p[-1] = '-';  // kept only when negative, without a branch on the sign
+  p -= negative ? 1 : 0;
   addChars(s, p, static_cast<std::size_t>(end - p));
 }
 

@@ -12,6 +12,9 @@
 #include "text/dragonbox_cache.hpp"
 #include "text/dragonbox_internal.hpp"
 
+// The public entry points below wrap these bodies; toChars inlines them all into one function.
+#define QOR_ALWAYS_INLINE [[gnu::always_inline]] inline
+
 namespace qor::text {
 
 namespace {
@@ -21,6 +24,10 @@ using namespace dragonbox_detail;  // the cached powers, constants and log appro
 // Both GCC and Clang provide a 128-bit unsigned integer on 64-bit targets; __extension__ keeps
 // -Wpedantic quiet about it.
 __extension__ typedef unsigned __int128 Uint128;
+
+constexpr std::uint32_t byteSwap32(std::uint32_t x) {
+  return (x >> 24) | ((x >> 8) & 0xff00) | ((x << 8) & 0xff0000) | (x << 24);
+}
 
 inline std::uint64_t high64(Uint128 x) { return static_cast<std::uint64_t>(x >> 64); }
 inline std::uint64_t low64(Uint128 x) { return static_cast<std::uint64_t>(x); }
@@ -92,9 +99,8 @@ Decimal64 shorterIntervalCase(int e) {
   return {yru, minusK0};
 }
 
-}  // namespace
-
-Decimal64 toDecimal64(std::uint64_t significandField, std::uint64_t exponentField) {
+QOR_ALWAYS_INLINE Decimal64 toDecimal64Impl(std::uint64_t significandField,
+                                            std::uint64_t exponentField) {
   std::uint64_t fc;
   int e;
   if (exponentField != 0) {
@@ -164,34 +170,21 @@ Decimal64 toDecimal64(std::uint64_t significandField, std::uint64_t exponentFiel
   return {result, minusK + Kappa};
 }
 
-int decimalLength(std::uint64_t d) {
-  // Comparisons only, split at 2^32: values from 2^32 up have at least 10 digits.
+QOR_ALWAYS_INLINE int decimalLengthImpl(std::uint64_t d) {
+  // Comparisons with the powers of ten only, split at 2^32 (values from 2^32 up have at least
+  // 10 digits). The comparisons are summed rather than branched on: digit counts of arbitrary
+  // values are not predictable.
   if ((d >> 32) != 0) {
-    if (d >= 10000000000000000u) return 17;
-    if (d >= 1000000000000000u) return 16;
-    if (d >= 100000000000000u) return 15;
-    if (d >= 10000000000000u) return 14;
-    if (d >= 1000000000000u) return 13;
-    if (d >= 100000000000u) return 12;
-    if (d >= 10000000000u) return 11;
-    return 10;
+    return 10 + (d >= 10000000000u) + (d >= 100000000000u) + (d >= 1000000000000u) +
+           (d >= 10000000000000u) + (d >= 100000000000000u) + (d >= 1000000000000000u) +
+           (d >= 10000000000000000u);
   }
   const auto v = static_cast<std::uint32_t>(d);
-  if (v >= 100000) {
-    if (v >= 10000000) {
-      if (v >= 1000000000) return 10;
-      return v >= 100000000 ? 9 : 8;
-    }
-    return v >= 1000000 ? 7 : 6;
-  }
-  if (v >= 100) {
-    if (v >= 10000) return 5;
-    return v >= 1000 ? 4 : 3;
-  }
-  return v >= 10 ? 2 : 1;
+  return 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) + (v >= 1000000) +
+         (v >= 10000000) + (v >= 100000000) + (v >= 1000000000);
 }
 
-int utoa8DigitsSkipTrailingZeros(char* dst, std::uint32_t digits) {
+QOR_ALWAYS_INLINE int utoa8DigitsSkipTrailingZerosImpl(char* dst, std::uint32_t digits) {
   const std::uint32_t high4 = digits / 10000;
   const std::uint32_t low4 = digits - high4 * 10000;
   const std::uint32_t h0 = high4 / 100;
@@ -208,7 +201,7 @@ int utoa8DigitsSkipTrailingZeros(char* dst, std::uint32_t digits) {
   return 6 + trailingZeros2Digits(h0);  // h0 != 0 since digits != 0
 }
 
-int printDecimalDigitsBackwards(char* buffer, int end, std::uint64_t d) {
+QOR_ALWAYS_INLINE int printDecimalDigitsBackwardsImpl(char* buffer, int end, std::uint64_t d) {
   int pos = end;
   int trailingZeros = 0;
   bool atEnd = true;  // every digit written (or skipped) so far is a zero
@@ -221,7 +214,7 @@ int printDecimalDigitsBackwards(char* buffer, int end, std::uint64_t d) {
     if (r == 0) {
       trailingZeros = 8;  // not written: the buffer holds '0' there already
     } else {
-      trailingZeros = utoa8DigitsSkipTrailingZeros(buffer + pos, r);
+      trailingZeros = utoa8DigitsSkipTrailingZerosImpl(buffer + pos, r);
       atEnd = false;
     }
   }
@@ -266,8 +259,8 @@ int printDecimalDigitsBackwards(char* buffer, int end, std::uint64_t d) {
   return trailingZeros;
 }
 
-int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std::int32_t e,
-                 bool appendDotZero) {
+QOR_ALWAYS_INLINE int formatDigitsImpl(char* buffer, int pos, std::uint64_t d, std::int32_t e,
+                                       bool appendDotZero) {
   // Fixed notation from P = -6 ("0.0000001") to P = 17 ("10000000000000000.0").
   constexpr int MinFixedPoint = -6;
   constexpr int MaxFixedPoint = 17;
@@ -276,7 +269,7 @@ int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std:
   // integral fixed forms and the skipped zero groups need no writes of their own.
   std::memset(buffer + pos, '0', 32);
 
-  int numDigits = decimalLength(d);
+  int numDigits = decimalLengthImpl(d);
   const int point = numDigits + e;  // P
   const bool fixed = MinFixedPoint <= point && point <= MaxFixedPoint;
 
@@ -289,7 +282,7 @@ int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std:
   } else {
     digitsStart = pos;
   }
-  const int trailingZeros = printDecimalDigitsBackwards(buffer, digitsStart + numDigits, d);
+  const int trailingZeros = printDecimalDigitsBackwardsImpl(buffer, digitsStart + numDigits, d);
   numDigits -= trailingZeros;
   const int digitsEnd = digitsStart + numDigits;
 
@@ -320,24 +313,45 @@ int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std:
     buffer[pos + 1] = '.';
     end = digitsEnd;
   }
-  int exponent = point - 1;
+  // "e", the sign of P - 1, and |P - 1| (1 to 324) in one, two or three digits: the three
+  // digits are formed in a word and its leading zeros shifted out, without branches.
+  const int exponent = point - 1;
   buffer[end] = 'e';
   buffer[end + 1] = exponent < 0 ? '-' : '+';
   end += 2;
-  if (exponent < 0) exponent = -exponent;
-  const auto k = static_cast<std::uint32_t>(exponent);  // 1 to 324
-  if (k >= 100) {
-    buffer[end] = static_cast<char>('0' + k / 100);
-    utoa2Digits(buffer + end + 1, k % 100);
-    end += 3;
-  } else if (k >= 10) {
-    utoa2Digits(buffer + end, k);
-    end += 2;
-  } else {
-    buffer[end] = static_cast<char>('0' + k);
-    end += 1;
-  }
+  const auto k = static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent);
+  const std::uint32_t hundreds = k / 100;
+  const std::uint32_t rest = k - hundreds * 100;
+  const int width = 1 + (k >= 10) + (k >= 100);
+  std::uint32_t word = static_cast<std::uint32_t>('0' + hundreds) |
+                       static_cast<std::uint32_t>(digits100[2 * rest]) << 8 |
+                       static_cast<std::uint32_t>(digits100[2 * rest + 1]) << 16;
+  word >>= 8 * (3 - width);
+  if constexpr (std::endian::native == std::endian::big) word = byteSwap32(word);
+  std::memcpy(buffer + end, &word, 4);  // the fourth byte lies behind the text
+  end += width;
   return end;
+}
+
+}  // namespace
+
+Decimal64 toDecimal64(std::uint64_t significandField, std::uint64_t exponentField) {
+  return toDecimal64Impl(significandField, exponentField);
+}
+
+int decimalLength(std::uint64_t d) { return decimalLengthImpl(d); }
+
+int utoa8DigitsSkipTrailingZeros(char* dst, std::uint32_t digits) {
+  return utoa8DigitsSkipTrailingZerosImpl(dst, digits);
+}
+
+int printDecimalDigitsBackwards(char* buffer, int end, std::uint64_t d) {
+  return printDecimalDigitsBackwardsImpl(buffer, end, d);
+}
+
+int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std::int32_t e,
+                 bool appendDotZero) {
+  return formatDigitsImpl(buffer, pos, d, e, appendDotZero);
 }
 
 int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
@@ -357,8 +371,8 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
     return pos + 3;
   }
 
-  int pos = 0;
-  if (negative) buffer[pos++] = '-';
+  buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
+  const int pos = negative ? 1 : 0;
   if (exponentField == 0 && significandField == 0) {
     buffer[pos] = '0';
     if (!appendDotZero) return pos + 1;
@@ -366,8 +380,8 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
     buffer[pos + 2] = '0';
     return pos + 3;
   }
-  const Decimal64 v = toDecimal64(significandField, exponentField);
-  return formatDigits(buffer, pos, v.significand, v.exponent, appendDotZero);
+  const Decimal64 v = toDecimal64Impl(significandField, exponentField);
+  return formatDigitsImpl(buffer, pos, v.significand, v.exponent, appendDotZero);
 }
 
 }  // namespace qor::text

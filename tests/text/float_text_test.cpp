@@ -346,6 +346,38 @@ TEST(FloatFamilies, FixedAndScientificBoundaries) {
   checkAll(p);
 }
 
+TEST(FloatFamilies, NormalIntervalTies) {
+  // w = f * 2^e with f = odd * 2^t, t = -e - m - 1, m = -floor(e log10 2): then 10^m w is an odd
+  // multiple of 1/2, and where w needs 17 digits the two nearest candidates are equally far
+  // (1.78813934326171875e-7 gives 1.7881393432617188e-7). Exercises Algorithm 5.4's tie break.
+  std::vector<std::uint64_t> p;
+  std::mt19937_64 rng(5);
+  for (int e = -76; e <= -1; ++e) {
+    const int m = -static_cast<int>(std::floor(e * 0.30102999566398120));
+    const int t = -e - m - 1;
+    if (t < 0 || t > 52) continue;
+    for (int i = 0; i < 3000; ++i) {
+      const std::uint64_t odd = (rng() >> (11 + t)) | 1;
+      const std::uint64_t f = (odd << t) | (std::uint64_t{1} << 52);
+      if ((f >> 53) != 0) continue;
+      p.push_back(pattern(static_cast<std::uint64_t>(e + 1075), f & MaxSignificand));
+    }
+  }
+  checkAll(p);
+}
+
+TEST(FloatFamilies, ManyTrailingBinaryZeros) {
+  std::vector<std::uint64_t> p;
+  std::mt19937_64 rng(52);
+  for (std::uint64_t ef = 1; ef <= 2046; ++ef) {
+    for (int i = 0; i < 40; ++i) {
+      const int zeros = static_cast<int>(rng() % 53);
+      p.push_back(pattern(ef, (rng() & MaxSignificand) >> zeros << zeros));
+    }
+  }
+  checkAll(p);
+}
+
 TEST(FloatFamilies, ShortDecimals) {
   std::vector<std::uint64_t> p;
   std::mt19937_64 rng(45);
