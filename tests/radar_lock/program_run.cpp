@@ -1,0 +1,63 @@
+// The in-process run: clean harness, recorder first, the program's own start-up after that.
+#include "program_run.hpp"
+
+#include <memory>
+
+#include "harness/harness_state.hpp"
+#include "runtime/exit.hpp"
+#include "support/recording_formatter.hpp"
+
+namespace radar_lock_program {
+
+ProgramRun runProgram(const std::vector<std::string>& arguments) {
+  ProgramRun run{0, {}};
+  qor::harness::harnessState() = qor::harness::HarnessState{};
+  qor::runtime::setProgramResult(0);
+  qor::harness::harnessState().formatters.push_back(
+      std::make_shared<qor::harness::testing_support::RecordingFormatter>(run.log));
+
+  std::vector<std::string> storage = {"test_radar_lock"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : storage) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  run.status = runRadarLockTestProgram(static_cast<int>(storage.size()), argv.data());
+
+  qor::harness::harnessState() = qor::harness::HarnessState{};
+  qor::runtime::setProgramResult(0);
+  return run;
+}
+
+const std::vector<std::string>& radarLockTestNames() {
+  static const std::vector<std::string> names = {
+      "radar on enemy \xE2\x80\x94 returns overshoot only",
+      "lock from 0 degrees",
+      "lock from 90 degrees",
+      "lock from 180 degrees",
+      "lock from 270 degrees",
+      "wrapping 350 to 10 \xE2\x80\x94 turns right 20 + overshoot",
+      "wrapping 10 to 350 \xE2\x80\x94 turns left 20 + overshoot",
+      "clamp positive \xE2\x80\x94 large gap",
+      "clamp negative \xE2\x80\x94 large gap",
+      "overshoot direction right",
+      "overshoot direction left",
+      "output bounded above",
+      "output bounded below",
+      "init resets overshoot",
+  };
+  return names;
+}
+
+std::vector<std::string> passingLog(const std::vector<std::string>& tests) {
+  std::vector<std::string> log = {"suiteStarted radar_lock"};
+  for (const std::string& test : tests) {
+    log.push_back("testStarted " + test);
+    log.push_back("testEnded radar_lock/" + test + " OK");
+  }
+  log.push_back("suiteEnded");
+  return log;
+}
+
+}  // namespace radar_lock_program
