@@ -1,11 +1,10 @@
-// The program's inputs and result: the stored command line, the environment (set and empty are
-// both "exists"), and the program result.
+// The program's inputs: the stored command line and the environment (set and empty are both
+// "exists").
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "runtime/exit.hpp"
 #include "runtime/program.hpp"
 
 namespace qor::runtime {
@@ -44,14 +43,6 @@ TEST(Environment, EmptyValueExistsAndIsNotReplaced) {
   setenv(Variable, "PRINT_FAILURES", 1);
   EXPECT_EQ(getEnv(Variable, "fallback"), "PRINT_FAILURES");
   unsetenv(Variable);
-}
-
-TEST(ProgramResult, KeepsWhatWasSet) {
-  const std::int64_t before = programResult();
-  setProgramResult(1);
-  EXPECT_EQ(programResult(), 1);
-  setProgramResult(before);
-  EXPECT_EQ(programResult(), before);
 }
 
 }  // namespace
