@@ -25,10 +25,6 @@ using namespace dragonbox_detail;  // the cached powers, constants and log appro
 // -Wpedantic quiet about it.
 __extension__ typedef unsigned __int128 Uint128;
 
-constexpr std::uint32_t byteSwap32(std::uint32_t x) {
-  return (x >> 24) | ((x >> 8) & 0xff00) | ((x << 8) & 0xff0000) | (x << 24);
-}
-
 inline std::uint64_t high64(Uint128 x) { return static_cast<std::uint64_t>(x >> 64); }
 inline std::uint64_t low64(Uint128 x) { return static_cast<std::uint64_t>(x); }
 
@@ -323,11 +319,12 @@ QOR_ALWAYS_INLINE int formatDigitsImpl(char* buffer, int pos, std::uint64_t d, s
   const std::uint32_t hundreds = k / 100;
   const std::uint32_t rest = k - hundreds * 100;
   const int width = 1 + (k >= 10) + (k >= 100);
-  std::uint32_t word = static_cast<std::uint32_t>('0' + hundreds) |
-                       static_cast<std::uint32_t>(digits100[2 * rest]) << 8 |
-                       static_cast<std::uint32_t>(digits100[2 * rest + 1]) << 16;
-  word >>= 8 * (3 - width);
-  if constexpr (std::endian::native == std::endian::big) word = byteSwap32(word);
+  const char threeDigits[4] = {static_cast<char>('0' + hundreds), digits100[2 * rest],
+                               digits100[2 * rest + 1], '\0'};
+  std::uint32_t word;
+  std::memcpy(&word, threeDigits, 4);
+  const int shift = 8 * (3 - width);  // drop the leading zero digits: the first bytes in memory
+  word = std::endian::native == std::endian::little ? word >> shift : word << shift;
   std::memcpy(buffer + end, &word, 4);  // the fourth byte lies behind the text
   end += width;
   return end;
