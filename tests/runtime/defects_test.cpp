@@ -1,6 +1,6 @@
 // The runtime checks: each failing check raises its defect type with its exact message, the
-// message costs one allocation of exactly its length, and the trace ends where the spec of
-// each raiser puts it (the caller then sysFatal; an assertion's three frames).
+// message costs one allocation of exactly its length, and the trace ends with the caller then
+// sysFatal, or with an assertion's three frames.
 #include <gtest/gtest.h>
 
 #include <cstdint>
