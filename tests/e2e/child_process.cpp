@@ -118,17 +118,20 @@ struct Source {
   std::string* sink;  // null for the ready channel
 };
 
-// Reads what is there; false once the source has ended.
+// Reads what is there; false once the source needs no more watching.
 bool drain(Source& source, pid_t child) {
   std::array<char, 4096> buffer{};
   const ssize_t count = ::read(source.fd.get(), buffer.data(), buffer.size());
+  if (count > 0 && source.sink != nullptr) {
+    source.sink->append(buffer.data(), static_cast<std::size_t>(count));
+    return true;
+  }
   if (count > 0) {
-    if (source.sink != nullptr) {
-      source.sink->append(buffer.data(), static_cast<std::size_t>(count));
-    } else if (::kill(child, SIGINT) != 0) {
+    // The ready channel: its one byte says the child waits for the interrupt.
+    if (::kill(child, SIGINT) != 0) {
       throwErrno("kill");
     }
-    return source.sink != nullptr;
+    return false;
   }
   if (count == 0 || errno == EIO) {
     return false;

@@ -23,8 +23,6 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-}  // namespace
-
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
   if (from.empty()) {
     return text;
@@ -35,6 +33,8 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
   }
   return text;
 }
+
+}  // namespace
 
 std::string loadGolden(std::string_view name, const Substitutions& extra) {
   std::string text = readFile(std::string(GoldenDir) + "/" + std::string(name));

@@ -1,5 +1,6 @@
 // Expected texts kept as readable files under golden/: "\e" stands for the escape character and
 // "@NAME@" placeholders stand for what only the build or the case knows (the source tree's path).
+// To refresh one after a reviewed change, copy the actual text that the failing case saved.
 #pragma once
 
 #include <string>
@@ -17,8 +18,5 @@ std::string loadGolden(std::string_view name, const Substitutions& extra = {});
 
 // The golden notation of an actual text, for refreshing a golden file after review.
 std::string toGoldenNotation(std::string text);
-
-// Replaces every occurrence of `from` in text by `to`.
-std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 
 }  // namespace qor::e2e
