@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::string_view FailureIndentation = "    ";
 constexpr std::string_view StatusIndentation = "  ";
+// Empty, but with a real address: stdio refuses null buffers even for zero bytes.
+constexpr std::string_view NoIndentation = "";
 
 constexpr ForegroundColor statusColor(TestStatus status) noexcept {
   switch (status) {
@@ -62,7 +64,7 @@ void ConsoleOutputFormatter::failureOccurred(const std::vector<std::string>& che
   if (!stackTrace.empty()) {
     QOR_AT(echoBinSafe({stackTrace}, stream_));
   }
-  const std::string_view indentation = inSuite_ ? FailureIndentation : std::string_view{};
+  const std::string_view indentation = inSuite_ ? FailureIndentation : NoIndentation;
   const std::size_t lengthAtStart = checkpoints.size();
   for (std::size_t i = 0; i < lengthAtStart; ++i) {
     const std::string& line = QOR_AT(runtime::checkedAt(checkpoints, static_cast<std::int64_t>(i)));
@@ -81,7 +83,7 @@ void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
     return;
   }
   const std::string_view indentation =
-      testResult.suiteName.empty() ? std::string_view{} : StatusIndentation;
+      testResult.suiteName.empty() ? NoIndentation : StatusIndentation;
   const std::string_view status = statusText(testResult.status);
   if (colorOutput_) {
     // The indentation lies inside the coloured span; the test name is plain.
