@@ -1,7 +1,8 @@
 // The check every float test applies to one binary64: its text reads back with strtod to the
 // same bits, its digits and decimal point position equal those of std::to_chars's shortest form,
 // and its layout is the one Part 4.1 prescribes for those digits. Returns "" when all hold,
-// otherwise a message naming the input bits in hex.
+// otherwise a message naming the input bits in hex. The passing path allocates nothing, so that
+// ten million checks stay quick under AddressSanitizer too.
 #pragma once
 
 #include <bit>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,14 +21,18 @@
 namespace qor::text::testing {
 
 // A decimal text taken apart: sign, significant digits without leading or trailing zeros
-// (empty for zero), and P, the decimal point position (digits before the point in plain form).
+// (none for zero), and P, the decimal point position (digits before the point in plain form).
 struct DecimalParts {
-  bool negative = false;
-  std::string digits;
-  int point = 0;
   bool ok = false;  // the text had the expected shape
+  bool negative = false;
+  int numDigits = 0;
+  char digits[40] = {};
+  int point = 0;
 
-  bool operator==(const DecimalParts&) const = default;
+  std::string_view digitView() const { return {digits, static_cast<std::size_t>(numDigits)}; }
+  bool operator==(const DecimalParts& o) const {
+    return ok == o.ok && negative == o.negative && point == o.point && digitView() == o.digitView();
+  }
 };
 
 // Parses "-?digits[.digits][e[+-]digits]", the shapes of both our text and std::to_chars's.
@@ -40,6 +46,8 @@ inline DecimalParts parseDecimal(std::string_view text) {
   int intDigits = 0;
   bool seenPoint = false;
   bool anyDigit = false;
+  bool leading = true;  // still inside leading zeros
+  int lastNonZero = 0;  // numDigits up to and including the last non-zero digit
   for (; i < text.size() && text[i] != 'e'; ++i) {
     const char c = text[i];
     if (c == '.') {
@@ -47,8 +55,15 @@ inline DecimalParts parseDecimal(std::string_view text) {
       seenPoint = true;
     } else if (c >= '0' && c <= '9') {
       anyDigit = true;
+      if (leading && c == '0') {
+        if (seenPoint) --intDigits;  // a zero between the point and the first digit
+        continue;
+      }
+      leading = false;
       if (!seenPoint) ++intDigits;
-      parts.digits.push_back(c);
+      if (parts.numDigits == static_cast<int>(sizeof parts.digits)) return parts;
+      parts.digits[parts.numDigits++] = c;
+      if (c != '0') lastNonZero = parts.numDigits;
     } else {
       return parts;
     }
@@ -69,37 +84,49 @@ inline DecimalParts parseDecimal(std::string_view text) {
     }
     if (negativeExponent) exponent = -exponent;
   }
-  std::size_t lead = 0;
-  while (lead < parts.digits.size() && parts.digits[lead] == '0') ++lead;
-  parts.digits.erase(0, lead);
-  intDigits -= static_cast<int>(lead);
-  while (!parts.digits.empty() && parts.digits.back() == '0') parts.digits.pop_back();
-  parts.point = parts.digits.empty() ? 0 : intDigits + exponent;
+  parts.numDigits = lastNonZero;
+  parts.point = parts.numDigits == 0 ? 0 : intDigits + exponent;
   parts.ok = true;
   return parts;
 }
 
-// The text Part 4.1 lays out for the given digits and point position (appendDotZero set),
-// written the slow and obvious way.
-inline std::string referenceLayout(const DecimalParts& parts) {
-  std::string out = parts.negative ? "-" : "";
-  const std::string& d = parts.digits;
-  const int n = static_cast<int>(d.size());
+// Writes the text Part 4.1 lays out for the given digits and point position (appendDotZero
+// set), the slow and obvious way, and returns its length.
+inline int referenceLayout(const DecimalParts& parts, char* out) {
+  int n = 0;
+  const auto put = [&](char c) { out[n++] = c; };
+  const auto putZeros = [&](int count) {
+    for (int i = 0; i < count; ++i) put('0');
+  };
+  if (parts.negative) put('-');
+  const int digits = parts.numDigits;
   const int p = parts.point;
-  if (n == 0) return out + "0.0";
-  if (p >= -6 && p <= 17) {
-    if (p <= 0) return out + "0." + std::string(static_cast<std::size_t>(-p), '0') + d;
-    if (p < n)
-      return out + d.substr(0, static_cast<std::size_t>(p)) + "." +
-             d.substr(static_cast<std::size_t>(p));
-    return out + d + std::string(static_cast<std::size_t>(p - n), '0') + ".0";
+  if (digits == 0) {
+    put('0'), put('.'), put('0');
+  } else if (p >= -6 && p <= 17) {
+    if (p <= 0) {
+      put('0'), put('.'), putZeros(-p);
+      for (int i = 0; i < digits; ++i) put(parts.digits[i]);
+    } else if (p < digits) {
+      for (int i = 0; i < digits; ++i) {
+        if (i == p) put('.');
+        put(parts.digits[i]);
+      }
+    } else {
+      for (int i = 0; i < digits; ++i) put(parts.digits[i]);
+      putZeros(p - digits), put('.'), put('0');
+    }
+  } else {
+    put(parts.digits[0]);
+    if (digits > 1) put('.');
+    for (int i = 1; i < digits; ++i) put(parts.digits[i]);
+    const int exponent = p - 1;
+    put('e'), put(exponent < 0 ? '-' : '+');
+    char num[8];
+    const int len = std::snprintf(num, sizeof num, "%d", exponent < 0 ? -exponent : exponent);
+    for (int i = 0; i < len; ++i) put(num[i]);
   }
-  out += d[0];
-  if (n > 1) out += "." + d.substr(1);
-  const int exponent = p - 1;
-  out += exponent < 0 ? "e-" : "e+";
-  out += std::to_string(exponent < 0 ? -exponent : exponent);
-  return out;
+  return n;
 }
 
 inline std::string hexBits(std::uint64_t bits) {
@@ -111,17 +138,20 @@ inline std::string hexBits(std::uint64_t bits) {
 // The whole check of one value; "" when it passes.
 inline std::string checkFloat(std::uint64_t bits) {
   const double x = std::bit_cast<double>(bits);
-  const std::string text = qor::text::toString(x);
+  char text[qor::text::FloatBufferSize];
+  const int length = qor::text::writeFloatToBufferRoundtrip(text, x);
+  const std::string_view textView(text, static_cast<std::size_t>(length));
   const auto fail = [&](std::string_view what) {
-    return "input bits " + hexBits(bits) + ": text \"" + text + "\": " + std::string(what);
+    return "input bits " + hexBits(bits) + ": text \"" + std::string(textView) +
+           "\": " + std::string(what);
   };
-  if (std::isnan(x)) return text == "nan" ? "" : fail("want \"nan\"");
-  if (std::isinf(x)) return text == (x < 0 ? "-inf" : "inf") ? "" : fail("want \"inf\"/\"-inf\"");
+  if (std::isnan(x)) return textView == "nan" ? "" : fail("want \"nan\"");
+  if (std::isinf(x)) return textView == (x < 0 ? "-inf" : "inf") ? "" : fail("want \"inf\"");
 
   // 1. Reads back as the same bits.
   char* end = nullptr;
-  const double back = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) return fail("strtod did not read the whole text");
+  const double back = std::strtod(text, &end);
+  if (end != text + length) return fail("strtod did not read the whole text");
   if (std::bit_cast<std::uint64_t>(back) != bits) {
     return fail("reads back as " + hexBits(std::bit_cast<std::uint64_t>(back)));
   }
@@ -130,18 +160,21 @@ inline std::string checkFloat(std::uint64_t bits) {
   //    since its plain form of a large integral value prints all of its exact digits).
   char ref[64];
   const auto r = std::to_chars(ref, ref + sizeof ref, x, std::chars_format::scientific);
-  const std::string refText(ref, r.ptr);
-  const DecimalParts want = parseDecimal(refText);
-  const DecimalParts got = parseDecimal(text);
+  const std::string_view refView(ref, static_cast<std::size_t>(r.ptr - ref));
+  const DecimalParts want = parseDecimal(refView);
+  const DecimalParts got = parseDecimal(textView);
   if (!got.ok) return fail("not a decimal text");
   if (!(got == want)) {
-    return fail("digits " + got.digits + " P=" + std::to_string(got.point) + ", std::to_chars \"" +
-                refText + "\" has digits " + want.digits + " P=" + std::to_string(want.point));
+    return fail("digits " + std::string(got.digitView()) + " P=" + std::to_string(got.point) +
+                ", std::to_chars \"" + std::string(refView) + "\" has digits " +
+                std::string(want.digitView()) + " P=" + std::to_string(want.point));
   }
 
   // 3. Laid out as Part 4.1 says for those digits.
-  const std::string layout = referenceLayout(want);
-  if (text != layout) return fail("want layout \"" + layout + "\"");
+  char layout[64];
+  const int layoutLength = referenceLayout(want, layout);
+  const std::string_view layoutView(layout, static_cast<std::size_t>(layoutLength));
+  if (textView != layoutView) return fail("want layout \"" + std::string(layoutView) + "\"");
   return "";
 }
 
