@@ -56,6 +56,10 @@ void addInt(std::string& s, std::int64_t x);
 // A new string holding the decimal text of x.
 std::string toString(std::int64_t x);
 
+// The float text (text/formatfloat.hpp), declared here too so that wherever the integer text is
+// visible a double never converts silently to it.
+std::string toString(double x);
+
 // Other signed and narrower unsigned integer types print through the int64 text, so that
 // toString(5) is not ambiguous between the int64 and double overloads.
 template <std::integral T>

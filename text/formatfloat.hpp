@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "text/digitsutils.hpp"  // the integer overloads of toString
 #include "text/dragonbox.hpp"
 
 namespace qor::text {

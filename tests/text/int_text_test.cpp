@@ -81,6 +81,13 @@ TEST(IntText, NarrowerIntegerTypesUseTheIntText) {
   EXPECT_EQ(toString(-9000000000000000000LL), "-9000000000000000000");
 }
 
+TEST(IntText, OverloadsPickTheTextOfTheArgumentType) {
+  EXPECT_EQ(toString(5.0), "5.0");  // the float text is visible beside the integer text
+  EXPECT_EQ(toString(5.5f), "5.5");
+  EXPECT_EQ(toString(std::int64_t{5}), "5");
+  EXPECT_EQ(toString(5L), "5");
+}
+
 TEST(IntText, RandomValuesMatchToChars) {
   std::mt19937_64 rng(20261215);
   for (int i = 0; i < 1000000; ++i) {
