@@ -9,7 +9,7 @@ compileRuns="${2:-10}"
 
 bash scripts/deps.sh hyperfine
 cmake --preset default >/dev/null
-cmake --build --preset default --target test_radar_lock peer_radar_lock_test >/dev/null
+cmake --build --preset default -j "$(nproc)" --target test_radar_lock peer_radar_lock_test >/dev/null
 
 ours=build/default/libs/radar_lock/tests/test_radar_lock
 peer=build/default/bench/peer/peer_radar_lock_test
