@@ -180,6 +180,18 @@ QOR_ALWAYS_INLINE int decimalLengthImpl(std::uint64_t d) {
          (v >= 10000000) + (v >= 100000000) + (v >= 1000000000);
 }
 
+// Writes the eight digits of digits (< 10^8, leading zeros included) to dst[0..7].
+QOR_ALWAYS_INLINE void utoa8Digits(char* dst, std::uint32_t digits) {
+  const std::uint32_t high4 = digits / 10000;
+  const std::uint32_t low4 = digits - high4 * 10000;
+  const std::uint32_t h0 = high4 / 100;
+  const std::uint32_t l0 = low4 / 100;
+  utoa2Digits(dst + 0, h0);
+  utoa2Digits(dst + 2, high4 - h0 * 100);
+  utoa2Digits(dst + 4, l0);
+  utoa2Digits(dst + 6, low4 - l0 * 100);
+}
+
 QOR_ALWAYS_INLINE int utoa8DigitsSkipTrailingZerosImpl(char* dst, std::uint32_t digits) {
   const std::uint32_t high4 = digits / 10000;
   const std::uint32_t low4 = digits - high4 * 10000;
@@ -197,7 +209,30 @@ QOR_ALWAYS_INLINE int utoa8DigitsSkipTrailingZerosImpl(char* dst, std::uint32_t 
   return 6 + trailingZeros2Digits(h0);  // h0 != 0 since digits != 0
 }
 
-QOR_ALWAYS_INLINE int printDecimalDigitsBackwardsImpl(char* buffer, int end, std::uint64_t d) {
+// numDigits is decimalLength(d). Most values of arbitrary bits have 16 or 17 digits, one as
+// likely as the other; those take one path that does not branch on which of the two it is.
+QOR_ALWAYS_INLINE int printDecimalDigitsBackwardsImpl(char* buffer, int end, std::uint64_t d,
+                                                      int numDigits) {
+  if (numDigits >= 16) {
+    const std::uint64_t q = d / 100000000;
+    const auto low8 = static_cast<std::uint32_t>(d - q * 100000000);
+    const auto top = static_cast<std::uint32_t>(q / 100000000);  // 0 for 16 digits
+    const auto mid8 = static_cast<std::uint32_t>(q - std::uint64_t{top} * 100000000);
+    int trailingZeros;
+    if (low8 != 0) {
+      trailingZeros = utoa8DigitsSkipTrailingZerosImpl(buffer + end - 8, low8);
+      utoa8Digits(buffer + end - 16, mid8);
+    } else if (mid8 != 0) {  // the low group is all zeros: counted, not written
+      trailingZeros = 8 + utoa8DigitsSkipTrailingZerosImpl(buffer + end - 16, mid8);
+    } else {
+      trailingZeros = 16;  // d = top * 10^16
+    }
+    // The 17th digit from the end, when there is one; with 16 digits this stores the first
+    // digit onto itself.
+    buffer[end - numDigits] = numDigits == 17 ? static_cast<char>('0' + top) : buffer[end - 16];
+    return trailingZeros;
+  }
+
   int pos = end;
   int trailingZeros = 0;
   bool atEnd = true;  // every digit written (or skipped) so far is a zero
@@ -278,7 +313,8 @@ QOR_ALWAYS_INLINE int formatDigitsImpl(char* buffer, int pos, std::uint64_t d, s
   } else {
     digitsStart = pos;
   }
-  const int trailingZeros = printDecimalDigitsBackwardsImpl(buffer, digitsStart + numDigits, d);
+  const int trailingZeros =
+      printDecimalDigitsBackwardsImpl(buffer, digitsStart + numDigits, d, numDigits);
   numDigits -= trailingZeros;
   const int digitsEnd = digitsStart + numDigits;
 
@@ -343,7 +379,7 @@ int utoa8DigitsSkipTrailingZeros(char* dst, std::uint32_t digits) {
 }
 
 int printDecimalDigitsBackwards(char* buffer, int end, std::uint64_t d) {
-  return printDecimalDigitsBackwardsImpl(buffer, end, d);
+  return printDecimalDigitsBackwardsImpl(buffer, end, d, decimalLengthImpl(d));
 }
 
 int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std::int32_t e,
