@@ -68,32 +68,31 @@ inline void markLine(std::int64_t line) noexcept {
   }
 }
 
-// Keeps a procedure's frame for the lifetime of the guard, exceptions included.
+// Keeps a procedure's frame linked for the lifetime of the guard, exceptions included. The
+// frame and the guard are separate locals: only the frame's address is published, so the
+// caller's frame stays in a register and the pop is one store, with no load on the way.
 class FrameGuard {
  public:
-  // The frame is built whole in place, link and depth included, so no field is stored twice.
-  FrameGuard(const char* procname, const char* filename) noexcept
-      : frame_(makeFrame(procname, filename)) {
-    linkFrame(frame_);
+  FrameGuard(Frame& frame, const char* procname, const char* filename) noexcept
+      : caller_(framePtr) {
+    frame = Frame{caller_, procname, 0, filename, depthBelow(caller_)};
+    linkFrame(frame);
   }
-  ~FrameGuard() { popFrame(frame_); }
+  ~FrameGuard() { framePtr = caller_; }
   FrameGuard(const FrameGuard&) = delete;
   FrameGuard& operator=(const FrameGuard&) = delete;
 
  private:
-  static Frame makeFrame(const char* procname, const char* filename) noexcept {
-    Frame* const caller = framePtr;
-    return Frame{caller, procname, 0, filename, depthBelow(caller)};
-  }
-
-  Frame frame_;
+  Frame* const caller_;
 };
 
 }  // namespace qor::runtime
 
 // First line of every frame-keeping procedure: the frame is named after the function.
-#define QOR_FRAME() const ::qor::runtime::FrameGuard qorFrame_(__func__, __FILE__)
+#define QOR_FRAME() QOR_MODULE_FRAME(__func__)
 // The frame of module-level code, named after its module ("test_radar_lock").
-#define QOR_MODULE_FRAME(name) const ::qor::runtime::FrameGuard qorFrame_(name, __FILE__)
+#define QOR_MODULE_FRAME(name)     \
+  ::qor::runtime::Frame qorFrame_; \
+  const ::qor::runtime::FrameGuard qorFrameGuard_(qorFrame_, name, __FILE__)
 // Evaluates a call that may raise with the innermost frame's line set to this line.
 #define QOR_AT(...) (::qor::runtime::markLine(__LINE__), (__VA_ARGS__))

@@ -8,20 +8,21 @@
 
 namespace {
 
-__attribute__((noinline)) std::uint64_t stepWithoutFrame(std::uint64_t x) {
-  benchmark::DoNotOptimize(x);
-  return x * 3 + 1;
-}
+// No DoNotOptimize inside: its "memory" clobber would also pin the frame guard to memory,
+// which an ordinary call in a real procedure does not. The loop's data dependency is enough
+// to keep every call.
+__attribute__((noinline)) std::uint64_t stepWithoutFrame(std::uint64_t x) { return x * 3 + 1; }
 
 __attribute__((noinline)) std::uint64_t stepWithFrame(std::uint64_t x) {
   QOR_FRAME();
-  benchmark::DoNotOptimize(x);
   return x * 3 + 1;
 }
 
 // Each call takes the previous result, so the calls cannot overlap or be folded away.
+// The loop keeps a frame itself, as callers in the system do, so each call's frame has a caller.
 template <std::uint64_t (*Step)(std::uint64_t)>
 void callInALoop(benchmark::State& state) {
+  QOR_FRAME();
   std::uint64_t x = 1;
   for (auto _ : state) {
     x = Step(x);
