@@ -55,8 +55,6 @@ inline void pushFrame(Frame& frame) noexcept {
 }
 
 inline void popFrame() noexcept { framePtr = framePtr->previous; }
-// The same, for a caller that holds the innermost frame: no load through framePtr.
-inline void popFrame(const Frame& innermost) noexcept { framePtr = innermost.previous; }
 
 // Sets the innermost frame's line: the line of the pending call or raise.
 inline void markLine(std::int64_t line) noexcept {
