@@ -35,7 +35,8 @@ void checkErr(std::FILE* stream) {
 }
 
 std::size_t writeBuffer(std::FILE* stream, const void* bytes, std::size_t length) {
-  const std::size_t written = std::fwrite(bytes, 1, length, stream);
+  // fwrite's buffer must not be null, and an empty view may carry a null data pointer.
+  const std::size_t written = length == 0 ? 0 : std::fwrite(bytes, 1, length, stream);
   checkErr(stream);
   return written;
 }

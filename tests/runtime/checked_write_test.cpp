@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/checked_write.hpp"
@@ -77,6 +78,18 @@ TEST(CheckedWrite, HealthyStreamTakesEveryByte) {
   char content[32] = {};
   EXPECT_EQ(std::fread(content, 1, sizeof content, f.get()), 12u);
   EXPECT_STREQ(content, "first second");
+}
+
+// An empty view may carry a null pointer, which fwrite must never see (UBSan reports it).
+TEST(CheckedWrite, EmptyTextWritesNothingAndStillChecksTheStream) {
+  File f{std::tmpfile()};
+  ASSERT_TRUE(f);
+  EXPECT_NO_THROW(write(f.get(), std::string_view{}));
+  EXPECT_EQ(std::ftell(f.get()), 0);
+  const File full = fullDevice();
+  ASSERT_TRUE(full);
+  EXPECT_EQ(std::fwrite("x", 1, 1, full.get()), 0u);
+  EXPECT_THROW(write(full.get(), std::string_view{}), IOError);
 }
 
 TEST(CheckedWrite, RaiseEIOCarriesTheMessage) {
