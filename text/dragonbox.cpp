@@ -135,35 +135,44 @@ QOR_ALWAYS_INLINE Decimal64 toDecimal64Impl(std::uint64_t significandField,
   std::uint32_t r = static_cast<std::uint32_t>(zi - 1000 * s);
 
   // Proposition 5.1 and Algorithm 5.2, steps 5 to 7: is there an element of I with the fewest
-  // possible digits, s * 10^(-k + kappa + 1)?
-  if (r < deltaI) {
-    if (r != 0 || !zIsInteger || includeEndPoints) return {s, minusK + Kappa + 1};
+  // possible digits, s * 10^(-k + kappa + 1)? Mostly decided by r < delta(i), which is about as
+  // often true as false for arbitrary values; the two answers are both formed and one is picked
+  // without a branch. Only the rare cases (r = delta(i), or r = 0 with w_R excluded, or rho = 0
+  // below) take branches of their own.
+  bool fewestDigits = r < deltaI;
+  if (r == deltaI) [[unlikely]] {
+    const ParityResult x = computeParity(fc * 2 - 1, phi, beta);
+    fewestDigits = x.parity || (x.isInteger && includeEndPoints);
+  } else if (fewestDigits & (r == 0) & zIsInteger & !includeEndPoints) [[unlikely]] {
     // r = z(f) = 0 and w_R excluded: the candidate is w_R itself. Step down (s~, r~).
+    fewestDigits = false;
     --s;
     r = 1000;
-  } else if (r == deltaI) {
-    const ParityResult x = computeParity(fc * 2 - 1, phi, beta);
-    if (x.parity || (x.isInteger && includeEndPoints)) return {s, minusK + Kappa + 1};
   }
 
   // Algorithm 5.4: the nearest element of 10^kappa Z in 10^k I, y(ru) = 10 s~ + t, where
-  // D = r~ + 10^kappa / 2 - floor(delta(i) / 2) = 10^kappa t + rho.
+  // D = r~ + 10^kappa / 2 - floor(delta(i) / 2) = 10^kappa t + rho. (When fewestDigits holds,
+  // these are computed all the same and left unused; the unsigned arithmetic merely wraps.)
   const std::uint32_t dd = r + 50 - deltaI / 2;
   // Section 5.1.8: t = floor(D * 656 / 2^16) and rho = 0 exactly when (D * 656 mod 2^16) < 656,
   // for 0 <= D <= 1000; 656 = ceil(2^16 / 100).
   const std::uint32_t scaled = dd * 656;
   std::uint64_t result = s * 10 + (scaled >> 16);
-  if ((scaled & 0xffff) >= 656) return {result, minusK + Kappa};  // rho != 0
-
-  // rho = 0: compare z(f) with epsilon(f) through the parity of y(i) against that of
-  // D - 10^kappa / 2; equal parities and an integral y mean a tie, broken to the even one.
-  const ParityResult y = computeParity(fc * 2, phi, beta);
-  if (y.parity != (((dd - 50) & 1) != 0)) {
-    --result;
-  } else if (y.isInteger && (result & 1) != 0) {
-    --result;
+  const bool rhoIsZero = (scaled & 0xffff) < 656;
+  if (!fewestDigits & rhoIsZero) [[unlikely]] {
+    // rho = 0: compare z(f) with epsilon(f) through the parity of y(i) against that of
+    // D - 10^kappa / 2; equal parities and an integral y mean a tie, broken to the even one.
+    const ParityResult y = computeParity(fc * 2, phi, beta);
+    if (y.parity != (((dd - 50) & 1) != 0)) {
+      --result;
+    } else if (y.isInteger && (result & 1) != 0) {
+      --result;
+    }
   }
-  return {result, minusK + Kappa};
+  // Select with a mask: compilers turn a plain conditional here back into a branch.
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(fewestDigits);
+  const std::uint64_t significand = (s & mask) | (result & ~mask);
+  return {significand, minusK + Kappa + static_cast<int>(fewestDigits)};
 }
 
 QOR_ALWAYS_INLINE int decimalLengthImpl(std::uint64_t d) {
@@ -218,6 +227,10 @@ QOR_ALWAYS_INLINE int printDecimalDigitsBackwardsImpl(char* buffer, int end, std
     const auto low8 = static_cast<std::uint32_t>(d - q * 100000000);
     const auto top = static_cast<std::uint32_t>(q / 100000000);  // 0 for 16 digits
     const auto mid8 = static_cast<std::uint32_t>(q - std::uint64_t{top} * 100000000);
+    // The 17th digit from the end goes first and without a branch: with 16 digits it is a '0'
+    // that lands on the first of the sixteen, which the middle group then overwrites (that group
+    // is at least 10^7 then, so it is never skipped).
+    buffer[end - numDigits] = static_cast<char>('0' + top);
     int trailingZeros;
     if (low8 != 0) {
       trailingZeros = utoa8DigitsSkipTrailingZerosImpl(buffer + end - 8, low8);
@@ -225,11 +238,8 @@ QOR_ALWAYS_INLINE int printDecimalDigitsBackwardsImpl(char* buffer, int end, std
     } else if (mid8 != 0) {  // the low group is all zeros: counted, not written
       trailingZeros = 8 + utoa8DigitsSkipTrailingZerosImpl(buffer + end - 16, mid8);
     } else {
-      trailingZeros = 16;  // d = top * 10^16
+      trailingZeros = 16;  // d = top * 10^16: top is its only non-zero digit
     }
-    // The 17th digit from the end, when there is one; with 16 digits this stores the first
-    // digit onto itself.
-    buffer[end - numDigits] = numDigits == 17 ? static_cast<char>('0' + top) : buffer[end - 16];
     return trailingZeros;
   }
 
