@@ -109,23 +109,35 @@ int toCharsBuffer(char (&buf)[qor::text::FloatBufferSize], double x) {
   return static_cast<int>(std::to_chars(buf, buf + sizeof buf, x).ptr - buf);
 }
 
-void BM_RandomBits_qorToString(benchmark::State& s) { run(s, randomBitDoubles(), viaQor); }
-void BM_RandomBits_stdToChars(benchmark::State& s) { run(s, randomBitDoubles(), viaToChars); }
-void BM_RandomBits_snprintf17g(benchmark::State& s) { run(s, randomBitDoubles(), viaSnprintf); }
-void BM_ShortDecimals_qorToString(benchmark::State& s) { run(s, shortDecimals(), viaQor); }
-void BM_ShortDecimals_stdToChars(benchmark::State& s) { run(s, shortDecimals(), viaToChars); }
-void BM_ShortDecimals_snprintf17g(benchmark::State& s) { run(s, shortDecimals(), viaSnprintf); }
+void BM_RandomBits_qorToString(benchmark::State& s) {
+  run(s, randomBitDoubles(), [](double x) { return viaQor(x); });
+}
+void BM_RandomBits_stdToChars(benchmark::State& s) {
+  run(s, randomBitDoubles(), [](double x) { return viaToChars(x); });
+}
+void BM_RandomBits_snprintf17g(benchmark::State& s) {
+  run(s, randomBitDoubles(), [](double x) { return viaSnprintf(x); });
+}
+void BM_ShortDecimals_qorToString(benchmark::State& s) {
+  run(s, shortDecimals(), [](double x) { return viaQor(x); });
+}
+void BM_ShortDecimals_stdToChars(benchmark::State& s) {
+  run(s, shortDecimals(), [](double x) { return viaToChars(x); });
+}
+void BM_ShortDecimals_snprintf17g(benchmark::State& s) {
+  run(s, shortDecimals(), [](double x) { return viaSnprintf(x); });
+}
 void BM_RandomBits_qorToChars_bufferOnly(benchmark::State& s) {
-  runBuffer(s, randomBitDoubles(), qorBuffer);
+  runBuffer(s, randomBitDoubles(), [](auto& b, double x) { return qorBuffer(b, x); });
 }
 void BM_RandomBits_stdToChars_bufferOnly(benchmark::State& s) {
-  runBuffer(s, randomBitDoubles(), toCharsBuffer);
+  runBuffer(s, randomBitDoubles(), [](auto& b, double x) { return toCharsBuffer(b, x); });
 }
 void BM_ShortDecimals_qorToChars_bufferOnly(benchmark::State& s) {
-  runBuffer(s, shortDecimals(), qorBuffer);
+  runBuffer(s, shortDecimals(), [](auto& b, double x) { return qorBuffer(b, x); });
 }
 void BM_ShortDecimals_stdToChars_bufferOnly(benchmark::State& s) {
-  runBuffer(s, shortDecimals(), toCharsBuffer);
+  runBuffer(s, shortDecimals(), [](auto& b, double x) { return toCharsBuffer(b, x); });
 }
 
 BENCHMARK(BM_RandomBits_qorToString);
@@ -140,8 +152,12 @@ BENCHMARK(BM_ShortDecimals_qorToChars_bufferOnly);
 BENCHMARK(BM_ShortDecimals_stdToChars_bufferOnly);
 
 #ifdef QOR_BENCH_HAVE_FMT
-void BM_RandomBits_fmtFormat(benchmark::State& s) { run(s, randomBitDoubles(), viaFmt); }
-void BM_ShortDecimals_fmtFormat(benchmark::State& s) { run(s, shortDecimals(), viaFmt); }
+void BM_RandomBits_fmtFormat(benchmark::State& s) {
+  run(s, randomBitDoubles(), [](double x) { return viaFmt(x); });
+}
+void BM_ShortDecimals_fmtFormat(benchmark::State& s) {
+  run(s, shortDecimals(), [](double x) { return viaFmt(x); });
+}
 BENCHMARK(BM_RandomBits_fmtFormat);
 BENCHMARK(BM_ShortDecimals_fmtFormat);
 #endif
