@@ -1,7 +1,7 @@
 // Dragonbox for binary64, written from J. Jeon, "Dragonbox: A New Floating-Point Binary-to-Decimal
 // Conversion Algorithm" (2024): Algorithms 5.2 and 5.4 (normal interval), 5.6 (shorter interval)
-// and the log approximations of Section 6; then the layout of Part 4.1 into a 65-char buffer.
-// Section and equation numbers below refer to that paper. Notation: w = f_c * 2^e, p = 52,
+// and the log approximations of Section 6; then the fixed or scientific layout into a 65-char
+// buffer. Section and equation numbers below refer to that paper. Notation: w = f_c * 2^e, p = 52,
 // q = 64, Q = 128, kappa = 2.
 #include "text/dragonbox.hpp"
 

@@ -1,4 +1,4 @@
-// Float text into strings: the shortest round-trip decimal text of a binary64 (Part 4.1), built in
+// Float text into strings: the shortest round-trip decimal text of a binary64, built in
 // a 65-char stack buffer and appended to the string in one growth step. No other heap use.
 #pragma once
 

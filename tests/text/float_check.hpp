@@ -1,6 +1,6 @@
 // The check every float test applies to one binary64: its text reads back with strtod to the
 // same bits, its digits and decimal point position equal those of std::to_chars's shortest form,
-// and its layout is the one Part 4.1 prescribes for those digits. Returns "" when all hold,
+// and its layout is the fixed or scientific form those digits call for. Returns "" when all hold,
 // otherwise a message naming the input bits in hex. The passing path allocates nothing, so that
 // ten million checks stay quick under AddressSanitizer too.
 #pragma once
@@ -90,7 +90,7 @@ inline DecimalParts parseDecimal(std::string_view text) {
   return parts;
 }
 
-// Writes the text Part 4.1 lays out for the given digits and point position (appendDotZero
+// Writes the text laid out for the given digits and point position (appendDotZero
 // set), the slow and obvious way, and returns its length.
 inline int referenceLayout(const DecimalParts& parts, char* out) {
   int n = 0;
@@ -170,7 +170,7 @@ inline std::string checkFloat(std::uint64_t bits) {
                 std::string(want.digitView()) + " P=" + std::to_string(want.point));
   }
 
-  // 3. Laid out as Part 4.1 says for those digits.
+  // 3. Laid out as the fixed or scientific form says for those digits.
   char layout[64];
   const int layoutLength = referenceLayout(want, layout);
   const std::string_view layoutView(layout, static_cast<std::size_t>(layoutLength));

@@ -1,6 +1,6 @@
 // Seeded random bit patterns: 10,000,000 per run, in shards that CTest runs as separate cases.
 // Every pattern goes through checkFloat (strtod round trip, std::to_chars's digits and point,
-// Part 4.1 layout); a mismatch prints the input bits in hex. The seed of shard i is
+// reference layout); a mismatch prints the input bits in hex. The seed of shard i is
 // BaseSeed + i, or QOR_TEXT_RANDOM_SEED + i when that environment variable is set.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// Float text: the table of texts of Part 4.1, the forms without ".0", the buffer and string
+// Float text: the table of known texts, the forms without ".0", the buffer and string
 // wrappers, the digit writers, and the families of values where conversions break, each value
-// checked by checkFloat (strtod round trip, std::to_chars's digits and point, Part 4.1 layout).
+// checked by checkFloat (strtod round trip, std::to_chars's digits and point, reference layout).
 #include <gtest/gtest.h>
 
 #include <bit>

@@ -1,4 +1,4 @@
-// Integer text: the fixed cases of Part 4.1 and the digit-count boundaries, then seeded random
+// Integer text: the fixed cases and the digit-count boundaries, then seeded random
 // values compared with std::to_chars.
 #include <gtest/gtest.h>
 
