@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "child_process.hpp"
 #include "run_expectation.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace qor::e2e {
 

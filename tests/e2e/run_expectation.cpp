@@ -36,8 +36,9 @@ void compareStream(std::string& report, std::string_view caseName, std::string_v
   std::string report;
   compareStream(report, caseName, "stdout", expected.out, actual.out);
   compareStream(report, caseName, "stderr", expected.err, actual.err);
-  if (expected.end != actual.end) {
-    report += "end differs: expected " + expected.end + ", got " + actual.end + "\n";
+  const std::string end = qor::testing::describeEnd(actual.waitStatus);
+  if (expected.end != end) {
+    report += "end differs: expected " + expected.end + ", got " + end + "\n";
   }
   if (report.empty()) {
     return ::testing::AssertionSuccess();

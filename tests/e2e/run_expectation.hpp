@@ -8,14 +8,19 @@
 #include <string>
 #include <string_view>
 
-#include "child_process.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace qor::e2e {
+
+// The shared runner, named unqualified throughout the e2e tests.
+using qor::testing::ChildOutcome;
+using qor::testing::runChild;
+using qor::testing::StdoutKind;
 
 struct ExpectedRun {
   std::string out;
   std::string err;
-  std::string end;  // as ChildOutcome::end: "exit status 0", "killed by SIGINT"
+  std::string end;  // as describeEnd tells it: "exit status 0", "killed by SIGINT"
 };
 
 ::testing::AssertionResult sameRun(std::string_view caseName, const ExpectedRun& expected,

@@ -10,8 +10,9 @@
 #include "harness/console_formatter.hpp"
 #include "harness/console_settings.hpp"
 #include "runtime/exceptions.hpp"
-#include "support/descriptors.hpp"
 #include "support/environment_guard.hpp"
+#include "support/stdout_redirect.hpp"
+#include "tests/support/descriptors.hpp"
 
 namespace {
 
@@ -127,22 +128,20 @@ TEST(ColorOutputTest, EnvironmentOverTheTerminalAnswer) {
 }
 
 TEST(ColorOutputTest, StartsFromWhetherStandardOutputIsATerminal) {
-  using qor::harness::testing_support::Pipe;
-  using qor::harness::testing_support::PseudoTerminal;
   using qor::harness::testing_support::StdoutRedirect;
   EnvironmentGuard environment;
   environment.set("QORTEST_COLOR", std::nullopt);
   environment.set("QORTEST_NO_COLOR", std::nullopt);
-  PseudoTerminal terminal;
-  Pipe pipe;
+  const qor::testing::DescriptorPair terminal = qor::testing::openTerminal();
+  const qor::testing::DescriptorPair pipe = qor::testing::openPipe();
   bool onTerminal = false;
   bool onPipe = true;
   {
-    const StdoutRedirect redirect(terminal.terminalSide());
+    const StdoutRedirect redirect(terminal.writeEnd.get());
     onTerminal = qor::harness::colorOutput();
   }
   {
-    const StdoutRedirect redirect(pipe.writeEnd());
+    const StdoutRedirect redirect(pipe.writeEnd.get());
     onPipe = qor::harness::colorOutput();
   }
   EXPECT_TRUE(onTerminal);

@@ -11,7 +11,7 @@
 #include "harness/terminal.hpp"
 #include "runtime/exceptions.hpp"
 #include "support/captured_stream.hpp"
-#include "support/descriptors.hpp"
+#include "tests/support/descriptors.hpp"
 
 namespace {
 
@@ -78,10 +78,10 @@ TEST(TerminalTest, FailingStreamRaisesIOError) {
 }
 
 TEST(TerminalTest, IsattyTellsTerminalsFromPipesAndFiles) {
-  qor::harness::testing_support::PseudoTerminal terminal;
-  qor::harness::testing_support::Pipe pipe;
-  std::FILE* terminalStream = ::fdopen(::dup(terminal.terminalSide()), "w");
-  std::FILE* pipeStream = ::fdopen(::dup(pipe.writeEnd()), "w");
+  const qor::testing::DescriptorPair terminal = qor::testing::openTerminal();
+  const qor::testing::DescriptorPair pipe = qor::testing::openPipe();
+  std::FILE* terminalStream = ::fdopen(::dup(terminal.writeEnd.get()), "w");
+  std::FILE* pipeStream = ::fdopen(::dup(pipe.writeEnd.get()), "w");
   CapturedStream file;
   ASSERT_NE(terminalStream, nullptr);
   ASSERT_NE(pipeStream, nullptr);

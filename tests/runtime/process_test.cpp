@@ -8,22 +8,23 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tests/runtime/child_process.hpp"
 #include "tests/runtime/helper_scenarios.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace qor::runtime {
 namespace {
 
 namespace helper = qor::runtime::helper;
-using testing::ChildOptions;
-using testing::ChildResult;
-using testing::runChild;
+using qor::testing::ChildOutcome;
+using qor::testing::describeEnd;
+using qor::testing::StdoutKind;
 
-ChildResult runHelper(std::vector<std::string> args, ChildOptions options = {}) {
-  args.insert(args.begin(), QOR_RUNTIME_HELPER_PATH);
-  return runChild(args, options);
+ChildOutcome runHelper(std::vector<std::string> args, StdoutKind stdoutKind = StdoutKind::Pipe) {
+  return qor::testing::runChild(
+      {.program = QOR_RUNTIME_HELPER_PATH, .args = std::move(args), .stdoutKind = stdoutKind});
 }
 
 // "<helper source>(line) name\n": the source path is longer than 25, so one space.
@@ -34,18 +35,19 @@ std::string helperLine(int line, const std::string& name) {
 const std::string moduleLines = helperLine(helper::ModuleLine, helper::ModuleName) +
                                 helperLine(helper::DispatchLine, "runScenario");
 
-testing::ChildResult expectExit(const ChildResult& result, int status) {
-  EXPECT_TRUE(WIFEXITED(result.status)) << "status " << result.status << "\n" << result.err;
-  if (WIFEXITED(result.status)) {
-    EXPECT_EQ(WEXITSTATUS(result.status), status);
+ChildOutcome expectExit(const ChildOutcome& result, int status) {
+  EXPECT_TRUE(WIFEXITED(result.waitStatus)) << describeEnd(result.waitStatus) << "\n" << result.err;
+  if (WIFEXITED(result.waitStatus)) {
+    EXPECT_EQ(WEXITSTATUS(result.waitStatus), status);
   }
   return result;
 }
 
-void expectDeathBy(const ChildResult& result, int sig) {
-  EXPECT_TRUE(WIFSIGNALED(result.status)) << "status " << result.status << "\n" << result.err;
-  if (WIFSIGNALED(result.status)) {
-    EXPECT_EQ(WTERMSIG(result.status), sig) << strsignal(WTERMSIG(result.status));
+void expectDeathBy(const ChildOutcome& result, int sig) {
+  EXPECT_TRUE(WIFSIGNALED(result.waitStatus)) << describeEnd(result.waitStatus) << "\n"
+                                              << result.err;
+  if (WIFSIGNALED(result.waitStatus)) {
+    EXPECT_EQ(WTERMSIG(result.waitStatus), sig) << strsignal(WTERMSIG(result.waitStatus));
   }
 }
 
@@ -58,7 +60,7 @@ struct QuitCase {
 class QuitTest : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitTest, ExitsWithTheClampedCode) {
-  const ChildResult result = runHelper({std::string(helper::ModeQuit), GetParam().code});
+  const ChildOutcome result = runHelper({std::string(helper::ModeQuit), GetParam().code});
   expectExit(result, GetParam().status);
   EXPECT_EQ(result.err, "");
 }
@@ -73,13 +75,13 @@ INSTANTIATE_TEST_SUITE_P(Codes, QuitTest,
                          [](const auto& info) { return info.param.label; });
 
 TEST(Process, ProgramResultIsTheExitStatus) {
-  const ChildResult result = runHelper({std::string(helper::ModeResult), "3"});
+  const ChildOutcome result = runHelper({std::string(helper::ModeResult), "3"});
   expectExit(result, 3);
   EXPECT_EQ(result.err, "");
 }
 
 TEST(Process, EscapingExceptionIsReportedWithItsTrace) {
-  const ChildResult result = runHelper({std::string(helper::ModeEscape)});
+  const ChildOutcome result = runHelper({std::string(helper::ModeEscape)});
   expectExit(result, 1);
   EXPECT_EQ(result.err, moduleLines + helperLine(helper::RaiseBogusLine, "raiseBogus") +
                             "Error: unhandled exception: bogus [ValueError]\n");
@@ -88,7 +90,7 @@ TEST(Process, EscapingExceptionIsReportedWithItsTrace) {
 }
 
 TEST(Process, EscapingForeignExceptionIsReportedAsForeign) {
-  const ChildResult result = runHelper({std::string(helper::ModeForeign)});
+  const ChildOutcome result = runHelper({std::string(helper::ModeForeign)});
   expectExit(result, 1);
   // The report runs in the handler outside the step, where no frame is left.
   EXPECT_EQ(result.err,
@@ -97,7 +99,7 @@ TEST(Process, EscapingForeignExceptionIsReportedAsForeign) {
 }
 
 TEST(Process, CallDepthLimitStopsTheRecursion) {
-  const ChildResult result = runHelper({std::string(helper::ModeRecurse)});
+  const ChildOutcome result = runHelper({std::string(helper::ModeRecurse)});
   expectExit(result, 1);
   // 2001 frames: the module, runScenario and 1999 of descend, the innermost not yet marked.
   std::string expected = "Traceback (most recent call last)\n" + moduleLines;
@@ -125,7 +127,7 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalTest, IsReportedThenKillsBySameSignal) {
   const SignalCase& c = GetParam();
-  const ChildResult result = runHelper({std::string(helper::ModeSignal), c.name});
+  const ChildOutcome result = runHelper({std::string(helper::ModeSignal), c.name});
   expectDeathBy(result, c.number);
   EXPECT_EQ(result.err, "Traceback (most recent call last)\n" + moduleLines +
                             helperLine(helper::RaiseSignalLine, "raiseSignal") + c.message);
@@ -142,13 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Process, UnhandledSignalTakesItsDefaultActionSilently) {
-  const ChildResult result = runHelper({std::string(helper::ModeSignal), "SIGTERM"});
+  const ChildOutcome result = runHelper({std::string(helper::ModeSignal), "SIGTERM"});
   expectDeathBy(result, SIGTERM);
   EXPECT_EQ(result.err, "");
 }
 
 TEST(Process, NullDereferenceIsReportedAsSIGSEGV) {
-  const ChildResult result = runHelper({std::string(helper::ModeNull)});
+  const ChildOutcome result = runHelper({std::string(helper::ModeNull)});
   expectDeathBy(result, SIGSEGV);
   EXPECT_EQ(result.err, "Traceback (most recent call last)\n" + moduleLines +
                             helperLine(helper::DereferenceLine, "dereferenceNull") +
@@ -156,7 +158,7 @@ TEST(Process, NullDereferenceIsReportedAsSIGSEGV) {
 }
 
 TEST(Process, StackOverflowIsReportedAsSIGSEGV) {
-  const ChildResult result = runHelper({std::string(helper::ModeOverflow)});
+  const ChildOutcome result = runHelper({std::string(helper::ModeOverflow)});
   expectDeathBy(result, SIGSEGV);
   const std::string heading = "Traceback (most recent call last)\n" + moduleLines;
   const std::string innermost = helperLine(helper::OverflowLine, "overflowStack");
@@ -171,8 +173,8 @@ TEST(Process, StackOverflowIsReportedAsSIGSEGV) {
 }
 
 TEST(Process, WriteWithoutReaderRaisesIOErrorInsteadOfDying) {
-  const ChildResult result =
-      runHelper({std::string(helper::ModeBrokenPipe)}, ChildOptions{.stdoutWithoutReader = true});
+  const ChildOutcome result =
+      runHelper({std::string(helper::ModeBrokenPipe)}, StdoutKind::PipeWithoutReader);
   expectExit(result, 0);
   EXPECT_EQ(result.err,
             "errno: " + std::to_string(EPIPE) + " `" + std::strerror(EPIPE) + "` [IOError]\n");
@@ -183,7 +185,7 @@ TEST(Process, ExhaustedMemoryStopsWithItsMessageOnly) {
   GTEST_SKIP() << "ASan reserves terabytes of shadow address space, which the lowered "
                   "RLIMIT_AS cannot hold, and keeps its own operator new";
 #endif
-  const ChildResult result = runHelper({std::string(helper::ModeOutOfMemory)});
+  const ChildOutcome result = runHelper({std::string(helper::ModeOutOfMemory)});
   expectExit(result, 1);
   EXPECT_EQ(result.err, "out of memory\n");
   EXPECT_EQ(result.out, "");

@@ -1,5 +1,5 @@
 // Controller double: never returns; it waits for Ctrl-C. Before waiting it writes one byte to the
-// descriptor named by QOR_E2E_READY_FD (when set), so a test knows when to send SIGINT.
+// descriptor named by QOR_TEST_READY_FD (when set), so a test knows when to send SIGINT.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,7 +13,7 @@ namespace {
 // The descriptor a waiting test listens on; -1 when the program runs by hand.
 int readyFd() {
   QOR_FRAME();
-  const char* text = std::getenv("QOR_E2E_READY_FD");
+  const char* text = std::getenv("QOR_TEST_READY_FD");
   return text != nullptr ? std::atoi(text) : -1;
 }
 

@@ -1,13 +1,11 @@
 // Starts a child with fork/exec, feeds it nothing, and drains its standard output and standard
 // error in one poll loop, so neither pipe can fill up and stall the child.
-#include "child_process.hpp"
+#include "tests/support/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,60 +14,32 @@
 #include <string_view>
 #include <system_error>
 
-#include "unique_fd.hpp"
+#include "tests/support/descriptors.hpp"
+#include "tests/support/unique_fd.hpp"
 
-namespace qor::e2e {
+namespace qor::testing {
 namespace {
 
 [[noreturn]] void throwErrno(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-void setCloseOnExec(int fd) {
-  if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
-    throwErrno("fcntl(FD_CLOEXEC)");
+DescriptorPair openStdout(StdoutKind kind) {
+  if (kind == StdoutKind::Terminal) {
+    return openTerminal();
   }
-}
-
-struct Channel {
-  UniqueFd readEnd;
-  UniqueFd writeEnd;  // the child's end; the parent closes its copy after the fork
-};
-
-Channel makePipe() {
-  std::array<int, 2> fds{};
-  if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
-    throwErrno("pipe2");
+  DescriptorPair pipe = openPipe();
+  if (kind == StdoutKind::PipeWithoutReader) {
+    pipe.readEnd.reset();  // before the fork, so that no process holds a reading end
   }
-  return {UniqueFd(fds[0]), UniqueFd(fds[1])};
-}
-
-// A pseudo-terminal whose output processing is off, so "\n" is not turned into "\r\n".
-Channel makeTerminal() {
-  int master = -1;
-  int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    throwErrno("openpty");
-  }
-  Channel channel{UniqueFd(master), UniqueFd(slave)};
-  setCloseOnExec(master);
-  setCloseOnExec(slave);
-  termios attributes{};
-  if (::tcgetattr(slave, &attributes) != 0) {
-    throwErrno("tcgetattr");
-  }
-  attributes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  if (::tcsetattr(slave, TCSANOW, &attributes) != 0) {
-    throwErrno("tcsetattr");
-  }
-  return channel;
+  return pipe;
 }
 
 bool hasPrefix(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-std::vector<std::string> childEnvironment(const ChildSpec& spec, int readyFd) {
+std::vector<std::string> childEnvironment(const ChildLaunch& launch, int readyFd) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
@@ -77,7 +47,7 @@ std::vector<std::string> childEnvironment(const ChildSpec& spec, int readyFd) {
       env.emplace_back(text);
     }
   }
-  for (const auto& [name, value] : spec.env) {
+  for (const auto& [name, value] : launch.env) {
     env.push_back(name + "=" + value);
   }
   if (readyFd >= 0) {
@@ -96,9 +66,23 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// An ignored signal and the blocked set would survive exec and change how the child can end, so
+// the child starts from defaults whatever this process set. Async-signal-safe.
+void defaultSignals() {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    ::sigaction(sig, &byDefault, nullptr);  // refused for SIGKILL and SIGSTOP, which need nothing
+  }
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void becomeChild(int devNull, int outFd, int errFd, int readyFd, char** argv,
                               char** envp) {
+  defaultSignals();
   if (::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 ||
       ::dup2(errFd, STDERR_FILENO) < 0) {
     ::_exit(126);
@@ -107,12 +91,13 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
     ::_exit(126);
   }
   ::execve(argv[0], argv, envp);
-  constexpr std::string_view Message = "e2e runner: execve failed\n";
+  constexpr std::string_view Message = "child runner: execve failed\n";
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, Message.data(), Message.size());
   ::_exit(127);
 }
 
-// One descriptor that the parent drains; a terminal's master reports EIO once the child is gone.
+// One descriptor that the parent drains; a terminal's controlling side reports EIO once the
+// child is gone.
 struct Source {
   UniqueFd fd;
   std::string* sink;  // null for the ready channel
@@ -191,18 +176,18 @@ std::string describeEnd(int waitStatus) {
   return "unexpected wait status " + std::to_string(waitStatus);
 }
 
-ChildOutcome runChild(const ChildSpec& spec) {
+ChildOutcome runChild(const ChildLaunch& launch) {
   const UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!devNull.isOpen()) {
     throwErrno("open /dev/null");
   }
-  Channel out = spec.stdoutKind == StdoutKind::Terminal ? makeTerminal() : makePipe();
-  Channel err = makePipe();
-  Channel ready = spec.interruptWhenReady ? makePipe() : Channel{};
+  DescriptorPair out = openStdout(launch.stdoutKind);
+  DescriptorPair err = openPipe();
+  DescriptorPair ready = launch.interruptWhenReady ? openPipe() : DescriptorPair{};
 
-  std::vector<std::string> argvTexts{spec.program};
-  argvTexts.insert(argvTexts.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> envTexts = childEnvironment(spec, ready.writeEnd.get());
+  std::vector<std::string> argvTexts{launch.program};
+  argvTexts.insert(argvTexts.end(), launch.args.begin(), launch.args.end());
+  std::vector<std::string> envTexts = childEnvironment(launch, ready.writeEnd.get());
   std::vector<char*> argv = nullTerminated(argvTexts);
   std::vector<char*> envp = nullTerminated(envTexts);
 
@@ -230,8 +215,8 @@ ChildOutcome runChild(const ChildSpec& spec) {
     awaitChild(child);
     throw;
   }
-  outcome.end = describeEnd(awaitChild(child));
+  outcome.waitStatus = awaitChild(child);
   return outcome;
 }
 
-}  // namespace qor::e2e
+}  // namespace qor::testing

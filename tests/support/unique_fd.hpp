@@ -1,12 +1,12 @@
-// Ownership of a POSIX file descriptor: closed when the owner goes, so no early return of the
-// child runner leaks one into later children.
+// Ownership of a POSIX file descriptor: closed when the owner goes, so no early return of a test
+// helper leaks one into later children.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace qor::e2e {
+namespace qor::testing {
 
 class UniqueFd {
  public:
@@ -36,4 +36,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace qor::e2e
+}  // namespace qor::testing
