@@ -9,6 +9,7 @@
 #include "harness/unittest.hpp"
 #include "runtime/program.hpp"
 #include "support/harness_fixture.hpp"
+#include "tests/support/radar_lock_test_names.hpp"
 
 namespace {
 
@@ -96,22 +97,8 @@ TEST(MatchFilterTest, ExactNameWinsOverPatternSyntax) {
   EXPECT_TRUE(matchFilter("a", "b::c", "a::b::c*"));
 }
 
-const std::vector<std::string> RadarLockTests = {
-    "radar on enemy \xE2\x80\x94 returns overshoot only",
-    "lock from 0 degrees",
-    "lock from 90 degrees",
-    "lock from 180 degrees",
-    "lock from 270 degrees",
-    "wrapping 350 to 10 \xE2\x80\x94 turns right 20 + overshoot",
-    "wrapping 10 to 350 \xE2\x80\x94 turns left 20 + overshoot",
-    "clamp positive \xE2\x80\x94 large gap",
-    "clamp negative \xE2\x80\x94 large gap",
-    "overshoot direction right",
-    "overshoot direction left",
-    "output bounded above",
-    "output bounded below",
-    "init resets overshoot",
-};
+const std::vector<std::string> RadarLockTests(qor::testing::RadarLockTestNames.begin(),
+                                              qor::testing::RadarLockTestNames.end());
 
 class CommandLineSelectionTest : public qor::harness::testing_support::HarnessFixture {};
 

@@ -6,6 +6,7 @@
 #include "harness/harness_state.hpp"
 #include "runtime/exit.hpp"
 #include "support/recording_formatter.hpp"
+#include "tests/support/radar_lock_test_names.hpp"
 
 namespace radar_lock_program {
 
@@ -31,22 +32,8 @@ ProgramRun runProgram(const std::vector<std::string>& arguments) {
 }
 
 const std::vector<std::string>& radarLockTestNames() {
-  static const std::vector<std::string> names = {
-      "radar on enemy \xE2\x80\x94 returns overshoot only",
-      "lock from 0 degrees",
-      "lock from 90 degrees",
-      "lock from 180 degrees",
-      "lock from 270 degrees",
-      "wrapping 350 to 10 \xE2\x80\x94 turns right 20 + overshoot",
-      "wrapping 10 to 350 \xE2\x80\x94 turns left 20 + overshoot",
-      "clamp positive \xE2\x80\x94 large gap",
-      "clamp negative \xE2\x80\x94 large gap",
-      "overshoot direction right",
-      "overshoot direction left",
-      "output bounded above",
-      "output bounded below",
-      "init resets overshoot",
-  };
+  static const std::vector<std::string> names(qor::testing::RadarLockTestNames.begin(),
+                                              qor::testing::RadarLockTestNames.end());
   return names;
 }
 
