@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/frames.hpp"
+#include "qor/runtime/frames.hpp"
 
 namespace {
 

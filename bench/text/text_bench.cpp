@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "text/digitsutils.hpp"
-#include "text/formatfloat.hpp"
+#include "qor/text/digitsutils.hpp"
+#include "qor/text/formatfloat.hpp"
 
 #ifdef QOR_BENCH_HAVE_FMT
 #include <fmt/format.h>

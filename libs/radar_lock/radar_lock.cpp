@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "runtime/frames.hpp"
+#include "qor/runtime/frames.hpp"
 
 namespace radar_lock {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/check_site.hpp"
+#include "qor/harness/check_site.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/unittest.hpp"
-#include "runtime/frames.hpp"
+#include "qor/harness/unittest.hpp"
+#include "qor/runtime/frames.hpp"
 #include "support/harness_fixture.hpp"
 
 namespace {

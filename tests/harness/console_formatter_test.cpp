@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/unittest.hpp"
-#include "runtime/exceptions.hpp"
+#include "qor/harness/unittest.hpp"
+#include "qor/runtime/exceptions.hpp"
 #include "support/captured_stream.hpp"
 #include "support/harness_fixture.hpp"
 

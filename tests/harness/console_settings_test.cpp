@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/console_formatter.hpp"
-#include "harness/console_settings.hpp"
-#include "runtime/exceptions.hpp"
+#include "qor/harness/console_formatter.hpp"
+#include "qor/harness/console_settings.hpp"
+#include "qor/runtime/exceptions.hpp"
 #include "support/environment_guard.hpp"
 #include "support/stdout_redirect.hpp"
 #include "tests/support/descriptors.hpp"

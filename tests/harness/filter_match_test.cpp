@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/unittest.hpp"
-#include "runtime/program.hpp"
+#include "qor/harness/unittest.hpp"
+#include "qor/runtime/program.hpp"
 #include "support/harness_fixture.hpp"
 #include "tests/support/radar_lock_test_names.hpp"
 

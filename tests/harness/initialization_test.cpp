@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/unittest.hpp"
-#include "runtime/exceptions.hpp"
-#include "runtime/program.hpp"
+#include "qor/harness/unittest.hpp"
+#include "qor/runtime/exceptions.hpp"
+#include "qor/runtime/program.hpp"
 #include "support/environment_guard.hpp"
 #include "support/harness_fixture.hpp"
 

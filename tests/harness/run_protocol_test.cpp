@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "harness/unittest.hpp"
-#include "runtime/exceptions.hpp"
-#include "runtime/exit.hpp"
-#include "runtime/frames.hpp"
+#include "qor/harness/unittest.hpp"
+#include "qor/runtime/exceptions.hpp"
+#include "qor/runtime/exit.hpp"
+#include "qor/runtime/frames.hpp"
 #include "support/harness_fixture.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/terminal.hpp"
-#include "runtime/exceptions.hpp"
+#include "qor/harness/terminal.hpp"
+#include "qor/runtime/exceptions.hpp"
 #include "support/captured_stream.hpp"
 #include "tests/support/descriptors.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "harness/harness_state.hpp"
-#include "runtime/exit.hpp"
+#include "qor/harness/harness_state.hpp"
+#include "qor/runtime/exit.hpp"
 #include "support/recording_formatter.hpp"
 #include "tests/support/radar_lock_test_names.hpp"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/checked_write.hpp"
-#include "runtime/exceptions.hpp"
+#include "qor/runtime/checked_write.hpp"
+#include "qor/runtime/exceptions.hpp"
 
 namespace qor::runtime {
 namespace {

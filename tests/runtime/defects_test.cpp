@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/defect_messages.hpp"
-#include "runtime/defects.hpp"
-#include "runtime/exact_text.hpp"
-#include "runtime/exceptions.hpp"
-#include "runtime/frames.hpp"
+#include "qor/runtime/defect_messages.hpp"
+#include "qor/runtime/defects.hpp"
+#include "qor/runtime/exact_text.hpp"
+#include "qor/runtime/exceptions.hpp"
+#include "qor/runtime/frames.hpp"
 
 namespace qor::runtime {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/exceptions.hpp"
-#include "runtime/frames.hpp"
-#include "runtime/traceback.hpp"
+#include "qor/runtime/exceptions.hpp"
+#include "qor/runtime/frames.hpp"
+#include "qor/runtime/traceback.hpp"
 #include "tests/runtime/frame_chain.hpp"
 
 namespace qor::runtime {

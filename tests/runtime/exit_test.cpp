@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "runtime/exit.hpp"
+#include "qor/runtime/exit.hpp"
 
 namespace qor::runtime {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/frames.hpp"
+#include "qor/runtime/frames.hpp"
 
 namespace qor::runtime::testing {
 

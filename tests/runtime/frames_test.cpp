@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/frames.hpp"
+#include "qor/runtime/frames.hpp"
 #include "tests/runtime/frame_chain.hpp"
 
 namespace qor::runtime {

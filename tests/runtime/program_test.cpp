@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/program.hpp"
+#include "qor/runtime/program.hpp"
 
 namespace qor::runtime {
 namespace {

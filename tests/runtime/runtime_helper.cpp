@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/checked_write.hpp"
-#include "runtime/exceptions.hpp"
-#include "runtime/exit.hpp"
-#include "runtime/frames.hpp"
-#include "runtime/program.hpp"
+#include "qor/runtime/checked_write.hpp"
+#include "qor/runtime/exceptions.hpp"
+#include "qor/runtime/exit.hpp"
+#include "qor/runtime/frames.hpp"
+#include "qor/runtime/program.hpp"
 #include "tests/runtime/helper_scenarios.hpp"
 
 namespace {

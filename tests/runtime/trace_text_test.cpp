@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/exceptions.hpp"
-#include "runtime/frames.hpp"
-#include "runtime/trace_lines.hpp"
-#include "runtime/traceback.hpp"
+#include "qor/runtime/exceptions.hpp"
+#include "qor/runtime/frames.hpp"
+#include "qor/runtime/trace_lines.hpp"
+#include "qor/runtime/traceback.hpp"
 #include "tests/runtime/frame_chain.hpp"
 
 namespace qor::runtime {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "text/dragonbox_cache.hpp"
-#include "text/dragonbox_internal.hpp"
+#include "qor/text/dragonbox_cache.hpp"
+#include "qor/text/dragonbox_internal.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/formatfloat.hpp"
+#include "qor/text/formatfloat.hpp"
 
 namespace qor::text::testing {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "float_check.hpp"
-#include "text/dragonbox.hpp"
-#include "text/formatfloat.hpp"
+#include "qor/text/dragonbox.hpp"
+#include "qor/text/formatfloat.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "text/digitsutils.hpp"
+#include "qor/text/digitsutils.hpp"
 
 namespace {
 

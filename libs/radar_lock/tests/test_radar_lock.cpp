@@ -1,7 +1,7 @@
 // test_radar_lock: the unit-test program of the radar lock controller, one suite of fourteen
 // tests. A failed check names its line and column in this file: keep each check on its line.
 #include <cmath>
-#include "harness/unittest.hpp"
+#include "qor/harness/unittest.hpp"
 #include "radar_lock/radar_lock.hpp"
 
 using namespace radar_lock;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "radar_lock/radar_lock.hpp"
-#include "runtime/frames.hpp"
+#include "qor/runtime/frames.hpp"
 
 namespace radar_lock {
 

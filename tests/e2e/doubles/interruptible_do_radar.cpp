@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "radar_lock/radar_lock.hpp"
-#include "runtime/frames.hpp"
+#include "qor/runtime/frames.hpp"
 
 namespace radar_lock {
 namespace {

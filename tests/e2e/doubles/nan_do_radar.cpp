@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "radar_lock/radar_lock.hpp"
-#include "runtime/frames.hpp"
+#include "qor/runtime/frames.hpp"
 
 namespace radar_lock {
 

@@ -1,9 +1,9 @@
 // Resets everything the harness keeps between runs, before and after each test.
 #include "harness_fixture.hpp"
 
-#include "harness/harness_state.hpp"
-#include "runtime/exit.hpp"
-#include "runtime/program.hpp"
+#include "qor/harness/harness_state.hpp"
+#include "qor/runtime/exit.hpp"
+#include "qor/runtime/program.hpp"
 
 namespace qor::harness::testing_support {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/output_formatter.hpp"
+#include "qor/harness/output_formatter.hpp"
 
 namespace qor::harness::testing_support {
 

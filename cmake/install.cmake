@@ -1,0 +1,36 @@
+# Install rules and the qor CMake package: headers under include/qor/, the static libraries,
+# the out-of-memory stop's object file, and qorConfig.cmake with its version file, so that an
+# outside project can say find_package(qor CONFIG REQUIRED).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(QOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/qor)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/qor
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.hpp")
+
+set(qor_installed_targets qor_text qor_runtime qor_out_of_memory_stop qor_harness)
+if(TARGET qor_harness_main)
+  list(APPEND qor_installed_targets qor_harness_main)
+endif()
+install(TARGETS ${qor_installed_targets}
+  EXPORT qorTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/qor-objects)
+install(EXPORT qorTargets
+  NAMESPACE qor::
+  FILE qorTargets.cmake
+  DESTINATION ${QOR_INSTALL_CMAKEDIR})
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/qorConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/qorConfig.cmake
+  INSTALL_DESTINATION ${QOR_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/qorConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/qorConfig.cmake
+  ${PROJECT_BINARY_DIR}/qorConfigVersion.cmake
+  DESTINATION ${QOR_INSTALL_CMAKEDIR})

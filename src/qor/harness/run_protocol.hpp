@@ -1,0 +1,32 @@
+// The run protocol: how a suite and each of its tests run, how failures are recorded and
+// reported, and when the formatters hear of it. Exceptions inside a test's setup and body fail
+// that test; exceptions anywhere else leave the suite after every formatter was told it ended.
+#pragma once
+
+#include <string_view>
+
+#include "qor/harness/output_formatter.hpp"
+#include "qor/harness/suite.hpp"
+#include "qor/runtime/exceptions.hpp"
+
+namespace qor::harness {
+
+// Appends a copy of the line to the checkpoints.
+void checkpoint(std::string_view message);
+
+// The failure report: marks the running test FAILED, delivers the checkpoints and the trace to
+// every formatter, quits with status 1 when abortOnError is set, else empties the checkpoints.
+void reportFailure(std::string_view stackTrace);
+
+// Deliver testEnded / suiteEnded to every formatter.
+void testEnded(const TestResult& testResult);
+void suiteEnded();
+
+// The type name recorded in the exception when it was raised; "<foreign exception>" for none.
+std::string_view exceptionTypeName(const runtime::Exception* e);
+
+// Runs the suite's selected tests in source order between suiteStarted and suiteEnded. Keeps
+// no frame: its steps run at the caller's line, its tests' bodies at their own.
+void runSuite(const Suite& suite);
+
+}  // namespace qor::harness

@@ -1,0 +1,18 @@
+// runTestProgram: the program entry's work. Keeps no frame; the body keeps its module's.
+#include "qor/harness/test_program.hpp"
+
+#include "qor/harness/initialization.hpp"
+#include "qor/runtime/exit.hpp"
+#include "qor/runtime/program.hpp"
+
+namespace qor::harness {
+
+int runTestProgram(int argc, char** argv, void (*body)()) {
+  runtime::storeCommandLine(argc, argv);
+  runtime::runModuleStep(runtime::initRuntime);
+  runtime::runModuleStep(initHarness);
+  runtime::runModuleStep(body);
+  return static_cast<int>(runtime::programResult());
+}
+
+}  // namespace qor::harness

@@ -1,0 +1,25 @@
+// The call-depth stop: a frame pushed at depth CallDepthLimit ends the process with the
+// current stack's text and the limit message on stderr, and status 1.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "qor/runtime/exact_text.hpp"
+#include "qor/runtime/frames.hpp"
+#include "qor/runtime/traceback.hpp"
+
+namespace qor::runtime {
+
+using namespace std::string_view_literals;
+
+void callDepthLimitReached() {
+  writeStackTrace();
+  showErrorMessage2(joinExact(
+      "Error: call depth limit reached in a debug build ("sv,
+      static_cast<std::int64_t>(CallDepthLimit),
+      " function calls). You can change it with -d:qorCallDepthLimit=<int> but really try to "
+      "avoid deep recursions instead.\n"sv));
+  std::exit(1);
+}
+
+}  // namespace qor::runtime

@@ -1,0 +1,108 @@
+// Fatal-signal reports. Contract: nothing here allocates, locks or touches stdio once a signal
+// may arrive. The report is built in a static buffer reserved at load time, by the traceback
+// line formatter that allocates nothing, and leaves in one write(2); the handler then restores
+// the default action and raises the signal again, so the process dies by that signal.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "qor/runtime/frames.hpp"
+#include "qor/runtime/signals.hpp"
+#include "qor/runtime/trace_lines.hpp"
+
+namespace qor::runtime {
+
+namespace {
+
+// Room for a full traceback of long paths: the heading, TracebackSlots lines of up to
+// MaxLineLength characters, and the longest message line. A longer text is cut off, never
+// overrun.
+constexpr std::size_t MaxLineLength = 1024;
+constexpr std::size_t SignalReportCapacity = 128 + TracebackSlots * MaxLineLength;
+char reportBuffer[SignalReportCapacity];
+
+// The handler runs on its own stack, so a SIGSEGV from a stack overflow is still reported.
+constexpr std::size_t AlternateStackSize = 64 * 1024;
+alignas(16) char alternateStack[AlternateStackSize];
+
+constexpr int HandledSignals[] = {SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL};
+
+// Signal-safe.
+std::string_view messageLine(int sig) noexcept {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT: Interrupted by Ctrl-C.\n";
+    case SIGSEGV:
+      return "SIGSEGV: Illegal storage access. (Attempt to read from nil?)\n";
+    case SIGABRT:
+      return "SIGABRT: Abnormal termination.\n";
+    case SIGFPE:
+      return "SIGFPE: Arithmetic error.\n";
+    case SIGILL:
+      return "SIGILL: Illegal operation.\n";
+    default:
+      return {};
+  }
+}
+
+// Signal-safe. One write(2) in the normal case; a short or interrupted write is finished.
+void writeAll(int fd, const char* chars, std::size_t count) noexcept {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, chars, count);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    chars += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+// Signal-safe.
+void setDisposition(int sig, void (*handler)(int), int flags) noexcept {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  // A second fatal signal waits until the first report is out.
+  for (const int handled : HandledSignals) {
+    sigaddset(&action.sa_mask, handled);
+  }
+  sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+// Not signal-safe; called once at start-up, on the main thread (the alternate stack is the
+// calling thread's).
+void registerSignalHandler() {
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = AlternateStackSize;
+  sigaltstack(&stack, nullptr);
+  for (const int sig : HandledSignals) {
+    setDisposition(sig, signalHandler, SA_ONSTACK);
+  }
+  setDisposition(SIGPIPE, SIG_IGN, 0);
+}
+
+// Signal-safe.
+void signalHandler(int sig) {
+  const int savedErrno = errno;
+  const std::string_view message = messageLine(sig);
+  FixedText text{reportBuffer, SignalReportCapacity - message.size()};
+  appendFrameStack(text, framePtr);
+  std::memcpy(reportBuffer + text.size(), message.data(), message.size());
+  writeAll(STDERR_FILENO, reportBuffer, text.size() + message.size());
+  setDisposition(sig, SIG_DFL, 0);
+  raise(sig);
+  errno = savedErrno;
+}
+
+}  // namespace qor::runtime

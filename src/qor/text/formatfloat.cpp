@@ -1,0 +1,28 @@
+// Float text into strings: buffer on the stack, one append at the end.
+#include "qor/text/formatfloat.hpp"
+
+namespace qor::text {
+
+int writeFloatToBufferRoundtrip(char (&buffer)[FloatBufferSize], double x) {
+  const int n = toChars(buffer, x, /*appendDotZero=*/true);
+  buffer[n] = '\0';
+  return n;
+}
+
+void addCstringN(std::string& s, const char* chars, std::size_t n) { s.append(chars, n); }
+
+void addFloatRoundtrip(std::string& s, double x) {
+  char buffer[FloatBufferSize];
+  const int n = writeFloatToBufferRoundtrip(buffer, x);
+  addCstringN(s, buffer, static_cast<std::size_t>(n));
+}
+
+void addFloat(std::string& s, double x) { addFloatRoundtrip(s, x); }
+
+std::string toString(double x) {
+  std::string s;
+  addFloat(s, x);
+  return s;
+}
+
+}  // namespace qor::text
