@@ -147,14 +147,6 @@ TEST(DefectMessages, AreAllocatedWithTheirExactLength) {
             "index -9223372036854775808 not in 0 .. 9223372036854775807");
 }
 
-TEST(DefectMessages, DecimalLengthCountsEveryDigitAndTheSign) {
-  const std::vector<std::int64_t> values = {0,   9,         10,        -1,        -10,       99,
-                                            100, INT64_MAX, INT64_MIN, 999999999, 1000000000};
-  for (const std::int64_t value : values) {
-    EXPECT_EQ(decimalLength(value), std::to_string(value).size()) << value;
-  }
-}
-
 void readPastTheEnd() {
   QOR_FRAME();
   QOR_AT(checkedAt(three, 3));

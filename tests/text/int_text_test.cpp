@@ -4,9 +4,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "qor/text/digitsutils.hpp"
 
@@ -53,6 +55,29 @@ constexpr IntCase IntCases[] = {
 TEST(IntText, TableOfTexts) {
   for (const IntCase& c : IntCases) {
     EXPECT_EQ(toString(c.value), c.text) << "value " << c.value;
+  }
+}
+
+// The fixed-buffer form, at compile time: what the check sites build their texts with.
+constexpr std::string_view constantText(std::int64_t x,
+                                        char (&buffer)[qor::text::MaxIntTextLength]) {
+  return {buffer, static_cast<std::size_t>(qor::text::writeInt(buffer, x) - buffer)};
+}
+constexpr bool writesAtCompileTime() {
+  char buffer[qor::text::MaxIntTextLength]{};
+  return constantText(std::numeric_limits<std::int64_t>::min(), buffer) == "-9223372036854775808" &&
+         constantText(-45, buffer) == "-45" && constantText(0, buffer) == "0";
+}
+static_assert(writesAtCompileTime());
+
+TEST(IntText, FixedBufferFormAndLengthAgreeWithTheStringForm) {
+  for (const IntCase& c : IntCases) {
+    char buffer[qor::text::MaxIntTextLength];
+    char* const end = qor::text::writeInt(buffer, c.value);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), c.text)
+        << "value " << c.value;
+    EXPECT_EQ(qor::text::intTextLength(c.value), static_cast<int>(std::strlen(c.text)))
+        << "value " << c.value;
   }
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "qor/text/digitsutils.hpp"
+
 namespace qor::harness {
 
 enum class Comparison : std::uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
@@ -192,20 +194,8 @@ class SiteTextWriter {
     }
   }
   constexpr void appendDecimal(std::int64_t value) noexcept {
-    std::array<char, 20> digits{};
-    std::size_t count = 0;
-    std::uint64_t magnitude =
-        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) {
-      append("-");
-    }
-    while (count > 0) {
-      site_.text[site_.messageLength++] = digits[--count];
-    }
+    char* const start = site_.text.data() + site_.messageLength;
+    site_.messageLength += static_cast<std::size_t>(qor::text::writeInt(start, value) - start);
   }
 
  private:

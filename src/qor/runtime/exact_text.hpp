@@ -11,21 +11,11 @@
 
 namespace qor::runtime {
 
-// The length of the decimal text of n, the sign included.
-constexpr std::size_t decimalLength(std::int64_t n) noexcept {
-  std::uint64_t magnitude =
-      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  std::size_t length = n < 0 ? 2 : 1;
-  while (magnitude >= 10) {
-    magnitude /= 10;
-    ++length;
-  }
-  return length;
-}
-
 namespace detail {
 constexpr std::size_t pieceLength(std::string_view piece) noexcept { return piece.size(); }
-constexpr std::size_t pieceLength(std::int64_t piece) noexcept { return decimalLength(piece); }
+constexpr std::size_t pieceLength(std::int64_t piece) noexcept {
+  return static_cast<std::size_t>(qor::text::intTextLength(piece));
+}
 inline void appendPiece(std::string& text, std::string_view piece) { text.append(piece); }
 inline void appendPiece(std::string& text, std::int64_t piece) { qor::text::addInt(text, piece); }
 }  // namespace detail

@@ -1,7 +1,8 @@
 // The replaced global allocation functions: every operator new of a program that links
 // qor::out_of_memory_stop allocates here, and a refusal it cannot do without ends in the
-// out-of-memory stop instead of std::bad_alloc. The nothrow forms keep their contract and return null, because
-// their callers (libstdc++'s temporary buffers, for one) fall back to working with less.
+// out-of-memory stop instead of std::bad_alloc. The nothrow forms keep their contract and return
+// null, because their callers (libstdc++'s temporary buffers, for one) fall back to working with
+// less.
 #include <cstddef>
 #include <cstdlib>
 #include <new>

@@ -3,13 +3,13 @@
 // it costs only what the sink's append costs (FixedText's append is signal-safe).
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "qor/runtime/frames.hpp"
+#include "qor/text/digitsutils.hpp"
 
 namespace qor::runtime {
 
@@ -58,9 +58,8 @@ void appendText(Sink& out, std::string_view text) {
 
 template <TextSink Sink>
 void appendDecimal(Sink& out, std::int64_t n) {
-  char digits[20];  // 20 = length of "-9223372036854775808"
-  const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+  char digits[qor::text::MaxIntTextLength];
+  out.append(digits, static_cast<std::size_t>(qor::text::writeInt(digits, n) - digits));
 }
 
 // One line: the location (file, and "(line)" when line > 0), spaces up to NameColumn (at least
@@ -75,11 +74,11 @@ void appendTraceLine(Sink& out, const char* procname, std::int64_t line, const c
     out.append(filename, locationLength);
   }
   if (line > 0) {
-    char location[22];  // "(" + 19 digits + ")"
+    char location[qor::text::MaxIntTextLength + 2];  // "(" + digits + ")"
     location[0] = '(';
-    const std::to_chars_result result = std::to_chars(location + 1, location + 21, line);
-    *result.ptr = ')';
-    const auto length = static_cast<std::size_t>(result.ptr + 1 - location);
+    char* const close = qor::text::writeInt(location + 1, line);
+    *close = ')';
+    const auto length = static_cast<std::size_t>(close + 1 - location);
     out.append(location, length);
     locationLength += length;
   }

@@ -8,33 +8,15 @@ void addChars(std::string& s, const char* chars, std::size_t n) { s.append(chars
 
 void addIntImpl(std::string& s, std::uint64_t magnitude, bool negative) {
   constexpr int ScratchSize = 24;  // sign + 20 digits of 2^64 - 1, with room to spare
-  std::uint64_t x = magnitude;
   char scratch[ScratchSize];
   char* const end = scratch + ScratchSize;
-  char* p = end;
-  while (x >= 100) {
-    const std::uint64_t q = x / 100;
-    p -= 2;
-    utoa2Digits(p, static_cast<std::uint32_t>(x - q * 100));
-    x = q;
-  }
-  if (x >= 10) {
-    p -= 2;
-    utoa2Digits(p, static_cast<std::uint32_t>(x));
-  } else {
-    *--p = static_cast<char>('0' + x);
-  }
+  char* p = writeDigitsBackwards(end, magnitude);
   p[-1] = '-';  // kept only when negative, without a branch on the sign
   p -= negative ? 1 : 0;
   addChars(s, p, static_cast<std::size_t>(end - p));
 }
 
-void addInt(std::string& s, std::int64_t x) {
-  const std::uint64_t bits = static_cast<std::uint64_t>(x);
-  // Unsigned negation (well defined modulo 2^64): INT64_MIN gives its magnitude 2^63.
-  const std::uint64_t magnitude = x < 0 ? 0 - bits : bits;
-  addIntImpl(s, magnitude, x < 0);
-}
+void addInt(std::string& s, std::int64_t x) { addIntImpl(s, magnitudeOf(x), x < 0); }
 
 std::string toString(std::int64_t x) {
   std::string s;

@@ -43,6 +43,56 @@ inline void utoa2Digits(char* dst, std::uint32_t n) {
 // The number of zero digits at the end of n (0 <= n < 100) written with two digits.
 inline int trailingZeros2Digits(std::uint32_t n) { return trailingZeros100[n]; }
 
+// The longest integer text, "-9223372036854775808".
+inline constexpr int MaxIntTextLength = 20;
+
+// The magnitude of x as an unsigned value; INT64_MIN gives 2^63.
+constexpr std::uint64_t magnitudeOf(std::int64_t x) noexcept {
+  const std::uint64_t bits = static_cast<std::uint64_t>(x);
+  return x < 0 ? 0 - bits : bits;  // unsigned negation, well defined modulo 2^64
+}
+
+// The number of characters of the decimal text of x, the sign included.
+constexpr int intTextLength(std::int64_t x) noexcept {
+  std::uint64_t magnitude = magnitudeOf(x);
+  int length = x < 0 ? 2 : 1;
+  for (; magnitude >= 10; magnitude /= 10) {
+    ++length;
+  }
+  return length;
+}
+
+// The one integer-to-decimal routine: writes the digits of magnitude back to front so that the
+// last one stands just before end, two at a time from digits100, and returns the first. No
+// allocation and no library call, so it serves constant evaluation and signal handlers alike.
+constexpr char* writeDigitsBackwards(char* end, std::uint64_t magnitude) noexcept {
+  char* p = end;
+  while (magnitude >= 100) {
+    const std::uint64_t pair = (magnitude % 100) * 2;
+    magnitude /= 100;
+    *--p = digits100[pair + 1];
+    *--p = digits100[pair];
+  }
+  if (magnitude >= 10) {
+    *--p = digits100[magnitude * 2 + 1];
+    *--p = digits100[magnitude * 2];
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  return p;
+}
+
+// Writes the decimal text of x to dst (room for intTextLength(x) characters, at most
+// MaxIntTextLength) and returns the end of the text.
+constexpr char* writeInt(char* dst, std::int64_t x) noexcept {
+  char* const end = dst + intTextLength(x);
+  char* const first = writeDigitsBackwards(end, magnitudeOf(x));
+  if (x < 0) {
+    first[-1] = '-';
+  }
+  return end;
+}
+
 // Appends n characters to s in one growth step.
 void addChars(std::string& s, const char* chars, std::size_t n);
 
