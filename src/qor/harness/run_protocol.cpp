@@ -12,6 +12,7 @@
 #include "qor/harness/initialization.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
+#include "qor/runtime/trace_text.hpp"
 
 namespace qor::harness {
 
