@@ -13,6 +13,7 @@
 #include "qor/runtime/trace_lines.hpp"
 #include "qor/runtime/trace_text.hpp"
 #include "tests/runtime/frame_chain.hpp"
+#include "tests/support/gcc_bug_105651.hpp"
 
 namespace qor::runtime {
 namespace {
@@ -104,7 +105,9 @@ std::string cutChainText(std::size_t count) {
   for (std::size_t i = 0; i < 31; ++i) {
     text += chainLine(i);
   }
+  QOR_GCC_BUG_105651_BEGIN
   text += "(" + std::to_string(count - 127) + " calls omitted) ...\n";
+  QOR_GCC_BUG_105651_END
   for (std::size_t i = count - 96; i < count; ++i) {
     text += chainLine(i);
   }
