@@ -8,7 +8,6 @@
 namespace qor::e2e {
 namespace {
 
-constexpr auto Pipe = StdoutKind::Pipe;
 constexpr auto Terminal = StdoutKind::Terminal;
 
 class Colour : public ::testing::TestWithParam<ProgramCase> {};
