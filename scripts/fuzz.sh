@@ -9,9 +9,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(float_text int_text filter settings)
-# Executions per target in CI: together about three minutes on two cores under ASan + UBSan.
+# Every folder under fuzz/corpus/ names a target, built as <target>_fuzz (fuzz/CMakeLists.txt).
+targets=()
+for dir in fuzz/corpus/*/; do
+  targets+=("$(basename "$dir")")
+done
+# Executions per target in CI, chosen so that all of them take about three minutes on two cores
+# under ASan + UBSan; a target not listed gets the default.
+defaultCiRuns=200000
 declare -A ciRuns=([float_text]=400000 [int_text]=400000 [filter]=150000 [settings]=150000)
+# A unit running longer than this is a hang: libFuzzer stops with the input kept.
+unitTimeoutSeconds=25
 
 mode="${1:-ci}"
 seconds=""
@@ -46,17 +54,17 @@ for target in "${targets[@]}"; do
   findings="$findingsRoot/$target"
   mkdir -p "$findings"
   if [ "$mode" = ci ]; then
-    limit=(-runs="${ciRuns[$target]}" -seed=1)
+    limit=(-runs="${ciRuns[$target]:-$defaultCiRuns}" -seed=1)
   else
     limit=(-max_total_time="$seconds")
   fi
   log="$work/$target.log"
   echo "== $target: ${limit[*]}"
   status=0
-  "$binary" "${limit[@]}" -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" \
+  "$binary" "${limit[@]}" -timeout="$unitTimeoutSeconds" -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" \
     >"$log" 2>&1 || status=$?
   executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
-  features="$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)"
+  features="$( (grep -o 'ft: [0-9]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)"
   line="$target: ${executions:-?} executions, ${features:-?} features"
   if [ "$status" -ne 0 ]; then
     failed+=("$target")
