@@ -17,7 +17,7 @@ done
 # Executions per target in CI, chosen so that all of them take about three minutes on two cores
 # under ASan + UBSan; a target not listed gets the default.
 defaultCiRuns=200000
-declare -A ciRuns=([float_text]=400000 [int_text]=400000 [filter]=150000 [settings]=150000)
+declare -A ciRuns=([float_text]=1000000 [int_text]=1000000 [filter]=300000 [settings]=300000)
 # A unit running longer than this is a hang: libFuzzer stops with the input kept.
 unitTimeoutSeconds=25
 
@@ -61,11 +61,12 @@ for target in "${targets[@]}"; do
   log="$work/$target.log"
   echo "== $target: ${limit[*]}"
   status=0
+  started=$SECONDS
   "$binary" "${limit[@]}" -timeout="$unitTimeoutSeconds" -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" \
     >"$log" 2>&1 || status=$?
   executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
   features="$( (grep -o 'ft: [0-9]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)"
-  line="$target: ${executions:-?} executions, ${features:-?} features"
+  line="$target: ${executions:-?} executions, ${features:-?} features, $((SECONDS - started)) s"
   if [ "$status" -ne 0 ]; then
     failed+=("$target")
     line+=", FINDING (input kept in $findings/)"
