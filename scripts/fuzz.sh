@@ -27,7 +27,10 @@ case "$mode" in
   ci) ;;
   long)
     seconds="${2:?usage: scripts/fuzz.sh long <seconds> [target...]}"
-    [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: <seconds> must be a positive whole number" >&2; exit 2; }
+    if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+      echo "fuzz.sh: <seconds> must be a positive whole number" >&2
+      exit 2
+    fi
     [ $# -gt 2 ] && targets=("${@:3}")
     ;;
   *) echo "usage: scripts/fuzz.sh [long <seconds> [target...]]" >&2; exit 2 ;;
@@ -62,8 +65,8 @@ for target in "${targets[@]}"; do
   echo "== $target: ${limit[*]}"
   status=0
   started=$SECONDS
-  "$binary" "${limit[@]}" -timeout="$unitTimeoutSeconds" -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" \
-    >"$log" 2>&1 || status=$?
+  "$binary" "${limit[@]}" -timeout="$unitTimeoutSeconds" -print_final_stats=1 \
+    -artifact_prefix="$findings/" "${inputs[@]}" >"$log" 2>&1 || status=$?
   executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
   features="$( (grep -o 'ft: [0-9]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)"
   line="$target: ${executions:-?} executions, ${features:-?} features, $((SECONDS - started)) s"
