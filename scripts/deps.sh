@@ -8,6 +8,7 @@ qor_missing=()
 command -v cmake >/dev/null 2>&1 || qor_missing+=(cmake)
 command -v ninja >/dev/null 2>&1 || qor_missing+=(ninja-build)
 command -v g++ >/dev/null 2>&1 || qor_missing+=(g++)
+command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || qor_missing+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || qor_missing+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || qor_missing+=(libbenchmark-dev)
@@ -20,6 +21,8 @@ for extra in "$@"; do
       ;;
     hyperfine) command -v hyperfine >/dev/null 2>&1 || qor_missing+=(hyperfine) ;;
     fmt) [ -f /usr/include/fmt/format.h ] || qor_missing+=(libfmt-dev) ;;
+    fuzz) compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null ||
+      qor_missing+=(libclang-rt-14-dev) ;;
   esac
 done
 
