@@ -1,28 +1,26 @@
 #!/usr/bin/env bash
 # Installs the build and test tools that this machine lacks (Debian packages), and nothing else.
 # Called by the other scripts; a machine that already has everything is left untouched.
-# Extra tools on request: clang (Clang and libFuzzer), hyperfine, fmt.
+# Extra tools on request: clang, fuzz (Clang with libFuzzer), hyperfine, fmt.
 set -euo pipefail
 
 qor_missing=()
 command -v cmake >/dev/null 2>&1 || qor_missing+=(cmake)
 command -v ninja >/dev/null 2>&1 || qor_missing+=(ninja-build)
 command -v g++ >/dev/null 2>&1 || qor_missing+=(g++)
-command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || qor_missing+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || qor_missing+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || qor_missing+=(libbenchmark-dev)
 for extra in "$@"; do
   case "$extra" in
-    clang)
-      command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang)
-      compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
-        qor_missing+=(libclang-rt-dev)
-      ;;
+    clang) command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang) ;;
     hyperfine) command -v hyperfine >/dev/null 2>&1 || qor_missing+=(hyperfine) ;;
     fmt) [ -f /usr/include/fmt/format.h ] || qor_missing+=(libfmt-dev) ;;
-    fuzz) compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null ||
-      qor_missing+=(libclang-rt-14-dev) ;;
+    fuzz)
+      command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang)
+      compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null ||
+        qor_missing+=(libclang-rt-14-dev)
+      ;;
   esac
 done
 
