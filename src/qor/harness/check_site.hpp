@@ -160,8 +160,8 @@ constexpr bool isBinaryAmpersand(std::string_view text, std::size_t i) noexcept 
     return false;
   }
   const char before = text[j - 1];
-  return isWordChar(before) || before == ')' || before == ']' || before == '}' ||
-         before == '\'' || before == '"' || before == '.';
+  return isWordChar(before) || before == ')' || before == ']' || before == '}' || before == '\'' ||
+         before == '"' || before == '.';
 }
 
 // The operator word (and, or, not_eq, ...) or keyword `operator` that starts at i, if any.

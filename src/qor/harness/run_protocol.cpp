@@ -166,7 +166,8 @@ void reportFailure(std::string_view stackTrace) {
   state.markFailed();
   QOR_AT(ensureInitialized());
   const Failure failure{state.checkpoints(), stackTrace, state.checkFailure(), state.exception()};
-  QOR_AT(deliverToFormatters([&](OutputFormatter& formatter) { formatter.failureOccurred(failure); }));
+  QOR_AT(
+      deliverToFormatters([&](OutputFormatter& formatter) { formatter.failureOccurred(failure); }));
   if (state.abortOnError()) {
     QOR_AT(runtime::quit(1));
   }
