@@ -131,7 +131,8 @@ constexpr bool compare(const L& left, const R& right) {
 // Scalars (numbers, pointers, enums) are held by value, arrays as pointers; anything else by
 // reference to the operand, which lives until the check's full expression ends.
 template <class T>
-using Held = std::conditional_t<std::is_scalar_v<std::decay_t<T>>, std::decay_t<T>, const T&>;
+using Held =
+    std::conditional_t<std::is_scalar_v<std::decay_t<const T>>, std::decay_t<const T>, const T&>;
 
 }  // namespace check_detail
 
