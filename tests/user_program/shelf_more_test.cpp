@@ -16,9 +16,9 @@ QOR_TEST(shelfSuite, "checks in blocks and lambdas") {
   }
   const auto inLambda = [](int count) { QOR_CHK(count > pick(0, 5)); };
   inLambda(3);
-  int a = pick(5, 6);
-  QOR_CHK(a == 5);
-  QOR_CHK(a != 6);
+  // clang-format off
+  int a = pick(5, 6); QOR_CHK(a == 5); QOR_CHK(a != 6);
+  // clang-format on
 }
 
 QOR_TEST(shelfSuite, "near") {

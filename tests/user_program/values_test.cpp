@@ -61,5 +61,7 @@ QOR_TEST(valuesSuite, "hard to split") {
   QOR_CHK([](int v) { return v < 3; }(x) == true);
   QOR_CHK(std::string("a == b") != pick(std::string(), std::string("a == b")));
   // The compiler reads z < (y >> 1); the text reads like a template: no operand is named.
-  QOR_CHK(z < y >> 1);
+  // clang-format off
+  QOR_CHK(z<y>>1);
+  // clang-format on
 }
