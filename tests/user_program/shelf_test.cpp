@@ -31,11 +31,12 @@ QOR_TEST(shelfSuite, "found items") {
 }
 
 QOR_TEST(shelfSuite, "raised errors") {
-  QOR_CHK_RAISES(workshop.find(pick(std::string("saw"), std::string("bolt"))),
-                 qor::runtime::ValueError);
+  using qor::runtime::ValueError;
+  const std::string missing = pick(std::string("saw"), std::string("bolt"));
+  const bool outOfRange = pick(false, true);
+  QOR_CHK_RAISES(workshop.find(missing), ValueError);
   QOR_CHK_RAISES(workshop.at(pick(9, 0)), std::out_of_range);
-  QOR_CHK_RAISES(pick(false, true) ? workshop.at(9).count : workshop.find("saw").count,
-                 qor::runtime::ValueError);
+  QOR_CHK_RAISES(outOfRange ? workshop.at(9).count : workshop.find("saw").count, ValueError);
 }
 
 QOR_TEST(shelfSuite, "a require ends the test") {
