@@ -1,7 +1,7 @@
 // test_radar_lock: the unit-test program of the radar lock controller, one suite of fourteen
 // tests. A failed check names its line and column in this file: keep each check on its line.
 #include <cmath>
-#include "qor/harness/unittest.hpp"
+#include "qor/harness/test.hpp"
 #include "radar_lock/radar_lock.hpp"
 
 using namespace radar_lock;
@@ -76,7 +76,7 @@ QOR_TEST(radarLock, "init resets overshoot") {
 
 static void testRadarLockModule() {
   QOR_MODULE_FRAME("test_radar_lock");
-  QOR_AT(qor::harness::runSuite(radarLock));
+  QOR_AT(qor::harness::runAllSuites());
 }
 
 int main(int argc, char** argv) {

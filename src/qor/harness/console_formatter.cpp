@@ -58,9 +58,9 @@ void ConsoleOutputFormatter::testStarted(std::string_view /*testName*/) {
   inTest_ = true;
 }
 
-void ConsoleOutputFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
-                                             std::string_view stackTrace) {
+void ConsoleOutputFormatter::failureOccurred(const Failure& failure) {
   QOR_FRAME();
+  const auto& [checkpoints, stackTrace, check, exception] = failure;
   // The trace text ends in a line break, so an empty line follows it.
   if (!stackTrace.empty()) {
     QOR_AT(echoBinSafe({stackTrace}, stream_));

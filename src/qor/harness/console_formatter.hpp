@@ -22,8 +22,7 @@ class ConsoleOutputFormatter : public OutputFormatter {
 
   void suiteStarted(std::string_view suiteName) override;
   void testStarted(std::string_view testName) override;
-  void failureOccurred(const std::vector<std::string>& checkpoints,
-                       std::string_view stackTrace) override;
+  void failureOccurred(const Failure& failure) override;
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
 

@@ -18,7 +18,7 @@ namespace qor::harness {
 
 template <class Notify>
 void deliverToFormatters(Notify&& notify) {
-  std::vector<std::shared_ptr<OutputFormatter>>& formatters = harnessState().formatters;
+  const std::vector<std::shared_ptr<OutputFormatter>>& formatters = harnessState().formatters();
   const std::size_t lengthAtStart = formatters.size();
   for (std::size_t i = 0; i < lengthAtStart; ++i) {
     // A copy of the reference keeps the formatter alive through its own call.

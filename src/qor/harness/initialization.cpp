@@ -1,11 +1,11 @@
-// Harness start-up, lazy initialisation and test selection over the thread's harness state.
+// Harness start-up, lazy initialisation, test selection and formatter registration.
 #include "qor/harness/initialization.hpp"
 
 #include <string>
+#include <utility>
 
 #include "qor/harness/console_formatter.hpp"
 #include "qor/harness/filter_match.hpp"
-#include "qor/harness/harness_state.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/runtime/loop_guards.hpp"
 #include "qor/runtime/program.hpp"
@@ -16,29 +16,29 @@ void initHarness() {
   // Module-level code of the harness: its frame is named after the module.
   QOR_MODULE_FRAME("unittest");
   HarnessState& state = harnessState();
-  state.abortOnError = false;
+  state.setAbortOnError(false);
   if (QOR_AT(runtime::existsEnv("QORTEST_ABORT_ON_ERROR"))) {
-    state.abortOnError = true;
+    state.setAbortOnError(true);
   }
 }
 
 void ensureInitialized() {
   QOR_FRAME();
   HarnessState& state = harnessState();
-  if (state.formatters.empty()) {
+  if (state.wantsConsole()) {
     // A refused setting leaves here before anything is registered or any filter read.
     std::shared_ptr<OutputFormatter> formatter = QOR_AT(defaultConsoleFormatter());
-    state.formatters.push_back(std::move(formatter));
+    state.registerConsole(std::move(formatter));
   }
   const int count = QOR_AT(runtime::paramCount());
   for (int position = 1; position <= count; ++position) {
-    state.testsFilters.insert(QOR_AT(runtime::paramStr(position)));
+    state.addFilter(QOR_AT(runtime::paramStr(position)));
   }
 }
 
 bool shouldRun(std::string_view suiteName, std::string_view testName) {
   QOR_FRAME();
-  const std::unordered_set<std::string>& filters = harnessState().testsFilters;
+  const std::unordered_set<std::string>& filters = harnessState().filters();
   if (filters.empty()) {
     return true;
   }
@@ -50,6 +50,19 @@ bool shouldRun(std::string_view suiteName, std::string_view testName) {
     QOR_AT(runtime::assertSetLengthUnchanged(lengthAtStart, filters.size()));
   }
   return false;
+}
+
+void addFormatter(std::shared_ptr<OutputFormatter> formatter, ConsoleReport console) {
+  QOR_FRAME();
+  HarnessState& state = harnessState();
+  if (console == ConsoleReport::Instead && state.consoleRegistered()) {
+    QOR_AT(runtime::raiseExceptionEx(
+        runtime::ValueError("addFormatter: the console report is already registered; ask for "
+                            "ConsoleReport::Instead before the first suite runs"),
+        "ValueError"));
+  }
+  state.chooseConsole(console);
+  state.appendFormatter(std::move(formatter));
 }
 
 }  // namespace qor::harness

@@ -3,13 +3,17 @@
 // raised while capturing is held until the closing steps have run.
 #include "qor/harness/run_protocol.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "qor/harness/delivery.hpp"
 #include "qor/harness/harness_state.hpp"
 #include "qor/harness/initialization.hpp"
+#include "qor/harness/test_abort.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/runtime/trace_text.hpp"
@@ -17,6 +21,8 @@
 namespace qor::harness {
 
 namespace {
+
+using MonotonicClock = std::chrono::steady_clock;
 
 constexpr std::string_view ForeignExceptionTypeName = "<foreign exception>";
 
@@ -36,11 +42,17 @@ class CallerLine {
 // the branch itself raised, to be held through the closing steps.
 std::exception_ptr captureOwnException(const runtime::Exception& e) noexcept {
   try {
+    UnhandledException captured;
+    captured.typeName = exceptionTypeName(&e);
+    captured.message = runtime::getCurrentExceptionMsg();
+    captured.trace = e.trace;
+    captured.stackTrace = runtime::getStackTrace(&e);
     std::string eTypeDesc = "[";
-    eTypeDesc += exceptionTypeName(&e);
+    eTypeDesc += captured.typeName;
     eTypeDesc += ']';
-    checkpoint("Unhandled exception: " + runtime::getCurrentExceptionMsg() + " " + eTypeDesc);
-    const std::string stackTrace = runtime::getStackTrace(&e);
+    checkpoint("Unhandled exception: " + captured.message + " " + eTypeDesc);
+    const std::string stackTrace = captured.stackTrace;
+    harnessState().setException(std::move(captured));
     reportFailure(stackTrace);
     return nullptr;
   } catch (...) {
@@ -51,15 +63,48 @@ std::exception_ptr captureOwnException(const runtime::Exception& e) noexcept {
 // Capture branch for foreign exceptions, likewise.
 std::exception_ptr captureForeignException() noexcept {
   try {
-    std::string line = "Unhandled exception: " + runtime::getCurrentExceptionMsg() + " [";
+    UnhandledException captured;
+    captured.typeName = ForeignExceptionTypeName;
+    captured.message = runtime::getCurrentExceptionMsg();
+    captured.foreign = true;
+    std::string line = "Unhandled exception: " + captured.message + " [";
     line += ForeignExceptionTypeName;
     line += ']';
     checkpoint(line);
+    harnessState().setException(std::move(captured));
     reportFailure("");
     return nullptr;
   } catch (...) {
     return std::current_exception();
   }
+}
+
+// Tests of one file keep their source order; files follow the byte order of their paths.
+std::vector<const TestCase*> testsInRunOrder(const Suite& suite) {
+  std::vector<const TestCase*> tests;
+  for (const TestCase* test = suite.firstTest(); test != nullptr; test = test->next()) {
+    tests.push_back(test);
+  }
+  std::stable_sort(tests.begin(), tests.end(), [](const TestCase* a, const TestCase* b) {
+    return std::string_view(a->file()) < std::string_view(b->file());
+  });
+  return tests;
+}
+
+// Suites by name, then by the path of the file that defines them.
+std::vector<const Suite*> suitesInRunOrder() {
+  std::vector<const Suite*> suites;
+  for (const Suite* suite = registeredSuites.first; suite != nullptr;
+       suite = suite->nextRegistered()) {
+    suites.push_back(suite);
+  }
+  std::stable_sort(suites.begin(), suites.end(), [](const Suite* a, const Suite* b) {
+    if (a->name() != b->name()) {
+      return a->name() < b->name();
+    }
+    return std::string_view(a->file()) < std::string_view(b->file());
+  });
+  return suites;
 }
 
 void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
@@ -71,8 +116,9 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
   if (!shouldRun(testSuiteName, test.name())) {
     return;
   }
-  state.checkpoints.clear();
-  state.testStatusIMPL = TestStatus::OK;
+  state.clearFailure();
+  state.startTest();
+  const MonotonicClock::time_point started = MonotonicClock::now();
   deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
 
   std::exception_ptr held;
@@ -81,6 +127,8 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
       suite.setup()();
     }
     test.body()();
+  } catch (const TestAborted&) {
+    // A failed QOR_REQUIRE was reported already; the test just ends.
   } catch (const runtime::Exception& e) {
     callerLine.mark();
     held = captureOwnException(e);
@@ -91,15 +139,16 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
 
   // Closing steps. An exception raised here replaces the held one.
   callerLine.mark();
-  if (state.testStatusIMPL == TestStatus::FAILED) {
+  if (state.testStatus() == TestStatus::FAILED) {
     runtime::setProgramResult(1);
   }
   {
     const TestResult testResult{std::string(testSuiteName), std::string(test.name()),
-                                state.testStatusIMPL};
+                                state.testStatus(), MonotonicClock::now() - started};
+    state.countTest(testResult.status);
     testEnded(testResult);
   }
-  state.checkpoints.clear();
+  state.clearFailure();
   if (held) {
     std::rethrow_exception(held);
   }
@@ -109,22 +158,39 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
 
 void checkpoint(std::string_view message) {
   QOR_FRAME();
-  harnessState().checkpoints.emplace_back(message);
+  harnessState().addCheckpoint(message);
 }
 
 void reportFailure(std::string_view stackTrace) {
   QOR_FRAME();
   HarnessState& state = harnessState();
-  state.testStatusIMPL = TestStatus::FAILED;
+  state.markFailed();
   QOR_AT(ensureInitialized());
-  QOR_AT(deliverToFormatters([&](OutputFormatter& formatter) {
-    formatter.failureOccurred(state.checkpoints, stackTrace);
-  }));
-  if (state.abortOnError) {
+  const Failure failure{state.checkpoints(), stackTrace, state.checkFailure(), state.exception()};
+  QOR_AT(
+      deliverToFormatters([&](OutputFormatter& formatter) { formatter.failureOccurred(failure); }));
+  if (state.abortOnError()) {
     QOR_AT(runtime::quit(1));
   }
   // Each report carries only the lines gathered since the previous one.
-  state.checkpoints.clear();
+  state.clearFailure();
+}
+
+// Part of the check that called it: no frame of its own, the check marked its line already.
+void reportCheckFailure(CheckFailure failure) {
+  const bool fatal = failure.fatal;
+  checkpoint(failure.message);
+  for (const OperandValue& operand : failure.operands) {
+    std::string line = operand.text;
+    line += " was ";
+    line += operand.value;
+    checkpoint(line);
+  }
+  harnessState().setCheckFailure(std::move(failure));
+  reportFailure("");
+  if (fatal) {
+    throw TestAborted{};
+  }
 }
 
 void testEnded(const TestResult& testResult) {
@@ -153,7 +219,7 @@ void runSuite(const Suite& suite) {
   std::exception_ptr leaving;
   try {
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.suiteStarted(testSuiteName); });
-    for (const TestCase* test = suite.firstTest(); test != nullptr; test = test->next()) {
+    for (const TestCase* test : testsInRunOrder(suite)) {
       runTest(testSuiteName, suite, *test, callerLine);
     }
   } catch (...) {
@@ -165,6 +231,28 @@ void runSuite(const Suite& suite) {
   if (leaving) {
     std::rethrow_exception(leaving);
   }
+}
+
+void runAllSuites() {
+  // As at a suite's start, outside any protection: a refused setting ends the run here.
+  ensureInitialized();
+  const std::vector<const Suite*> suites = suitesInRunOrder();
+  RunStart runStart;
+  for (const Suite* suite : suites) {
+    for (const TestCase* test = suite->firstTest(); test != nullptr; test = test->next()) {
+      runStart.selectedCount += shouldRun(suite->name(), test->name()) ? 1 : 0;
+    }
+  }
+  HarnessState& state = harnessState();
+  state.startTally();
+  const MonotonicClock::time_point started = MonotonicClock::now();
+  deliverToFormatters([&](OutputFormatter& formatter) { formatter.runStarted(runStart); });
+  for (const Suite* suite : suites) {
+    runSuite(*suite);
+  }
+  RunSummary summary = state.tally();
+  summary.wallTime = MonotonicClock::now() - started;
+  deliverToFormatters([&](OutputFormatter& formatter) { formatter.runEnded(summary); });
 }
 
 }  // namespace qor::harness

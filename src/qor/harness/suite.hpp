@@ -1,7 +1,8 @@
-// Suites and tests declared at namespace scope. A suite is constant-initialised; each test
-// links itself to the tail of its suite during static initialisation, so a suite's tests run
-// in source order, and registration allocates nothing. Neither construct keeps a frame: their
-// code runs as part of the module that declares them.
+// Suites and tests declared at namespace scope. A suite is constant-initialised and links
+// itself into the program's list of suites during static initialisation; each test links
+// itself to the tail of its suite, so the tests of one file keep their source order.
+// Registration allocates nothing. Neither construct keeps a frame: their code runs as part of
+// the module that declares them.
 #pragma once
 
 #include <string_view>
@@ -14,45 +15,84 @@ class TestCase;
 
 class Suite {
  public:
-  constexpr Suite(std::string_view name, StepFunction setup) noexcept
-      : name_(name), setup_(setup) {}
+  constexpr Suite(std::string_view name, StepFunction setup, const char* file = "") noexcept
+      : name_(name), setup_(setup), file_(file) {}
   Suite(const Suite&) = delete;
   Suite& operator=(const Suite&) = delete;
 
   constexpr std::string_view name() const noexcept { return name_; }
   // Runs before each selected test's body, inside its exception capture; may be null.
   constexpr StepFunction setup() const noexcept { return setup_; }
+  // The source file that defines the suite.
+  constexpr const char* file() const noexcept { return file_; }
   constexpr const TestCase* firstTest() const noexcept { return first_; }
+  // The suite registered after this one, in registration order.
+  constexpr const Suite* nextRegistered() const noexcept { return nextRegistered_; }
 
-  // Links the test behind the suite's last one.
+  // Links the test behind the suite's last one, and the suite into the program's list.
   void append(TestCase& test) noexcept;
+  // Links the suite into the program's list once.
+  void registerSuite() noexcept;
 
  private:
   std::string_view name_;
   StepFunction setup_;
+  const char* file_;
   TestCase* first_ = nullptr;
   TestCase* last_ = nullptr;
+  Suite* nextRegistered_ = nullptr;
+  bool registered_ = false;
 };
+
+// The program's suites in registration order (static initialisation order, which is source
+// order within a file and unspecified across files; runAllSuites sorts them).
+struct SuiteList {
+  Suite* first = nullptr;
+  Suite* last = nullptr;
+};
+inline constinit SuiteList registeredSuites;
 
 class TestCase {
  public:
   // Links itself into the suite; the suite must outlive it.
-  TestCase(Suite& suite, std::string_view name, StepFunction body) noexcept;
+  TestCase(Suite& suite, std::string_view name, StepFunction body, const char* file = "") noexcept;
   TestCase(const TestCase&) = delete;
   TestCase& operator=(const TestCase&) = delete;
 
   std::string_view name() const noexcept { return name_; }
   StepFunction body() const noexcept { return body_; }
+  // The source file that declares the test.
+  const char* file() const noexcept { return file_; }
   const TestCase* next() const noexcept { return next_; }
 
  private:
   friend class Suite;
   std::string_view name_;
   StepFunction body_;
+  const char* file_;
   TestCase* next_ = nullptr;
 };
 
+// Registers a suite during static initialisation, whether or not it has tests.
+struct SuiteRegistration {
+  explicit SuiteRegistration(Suite& suite) noexcept { suite.registerSuite(); }
+};
+
+inline void Suite::registerSuite() noexcept {
+  if (registered_) {
+    return;
+  }
+  registered_ = true;
+  if (registeredSuites.last == nullptr) {
+    registeredSuites.first = this;
+  } else {
+    registeredSuites.last->nextRegistered_ = this;
+  }
+  registeredSuites.last = this;
+}
+
 inline void Suite::append(TestCase& test) noexcept {
+  registerSuite();
   if (last_ == nullptr) {
     first_ = &test;
   } else {
@@ -61,8 +101,9 @@ inline void Suite::append(TestCase& test) noexcept {
   last_ = &test;
 }
 
-inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body) noexcept
-    : name_(name), body_(body) {
+inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body,
+                          const char* file) noexcept
+    : name_(name), body_(body), file_(file) {
   suite.append(*this);
 }
 
@@ -71,18 +112,24 @@ inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body
 #define QOR_CONCAT_INNER_(a, b) a##b
 #define QOR_CONCAT_(a, b) QOR_CONCAT_INNER_(a, b)
 
-// Declares the suite object `variable` named `suiteName`; the braces that follow are its setup
+// Defines the suite object `variable` named `suiteName`; the braces that follow are its setup
 // step:  QOR_SUITE(radarLock, "radar_lock") { QOR_AT(init()); }
-#define QOR_SUITE(variable, suiteName)                                                        \
-  static void QOR_CONCAT_(variable, Setup_)();                                                \
-  static constinit ::qor::harness::Suite variable{suiteName, &QOR_CONCAT_(variable, Setup_)}; \
+// The object has external linkage, so other files can add tests after QOR_SUITE_EXTERN.
+#define QOR_SUITE(variable, suiteName)                                                           \
+  static void QOR_CONCAT_(variable, Setup_)();                                                   \
+  constinit ::qor::harness::Suite variable{suiteName, &QOR_CONCAT_(variable, Setup_), __FILE__}; \
+  static const ::qor::harness::SuiteRegistration QOR_CONCAT_(variable, Registration_){variable}; \
   static void QOR_CONCAT_(variable, Setup_)()
+
+// Declares, in another file, a suite defined once with QOR_SUITE:  QOR_SUITE_EXTERN(radarLock);
+#define QOR_SUITE_EXTERN(variable) extern ::qor::harness::Suite variable
 
 // Declares a test of the suite `variable`; the braces that follow are its body:
 //   QOR_TEST(radarLock, "lock from 0 degrees") { ... }
+// Each test's names come from __COUNTER__, so several tests may stand on one line.
 #define QOR_TEST(variable, testName) \
-  QOR_TEST_WITH_ID_(variable, testName, QOR_CONCAT_(qorTestBody, __LINE__))
-#define QOR_TEST_WITH_ID_(variable, testName, body)                                    \
-  static void body();                                                                  \
-  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body}; \
+  QOR_TEST_WITH_ID_(variable, testName, QOR_CONCAT_(qorTestBody, __COUNTER__))
+#define QOR_TEST_WITH_ID_(variable, testName, body)                                              \
+  static void body();                                                                            \
+  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body, __FILE__}; \
   static void body()

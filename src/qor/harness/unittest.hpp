@@ -1,6 +1,6 @@
-// The unit-test harness in one include: suites and tests (QOR_SUITE, QOR_TEST), checks
-// (QOR_CHK), the run protocol and its formatters, the console report and its settings, test
-// selection, and the entry of a test program.
+// The unit-test harness in one include: the test header (suites, tests, checks), the run
+// protocol and its formatters, the console report and its settings, test selection, and the
+// entry of a test program. Test sources need only qor/harness/test.hpp.
 #pragma once
 
 #include "qor/harness/check.hpp"
@@ -13,4 +13,5 @@
 #include "qor/harness/output_formatter.hpp"
 #include "qor/harness/run_protocol.hpp"
 #include "qor/harness/suite.hpp"
+#include "qor/harness/test.hpp"
 #include "qor/harness/test_program.hpp"

@@ -1,0 +1,28 @@
+// The provided main of qor::harness_main: runs every registered suite under a module frame
+// named after the test program, with the start-up order, settings, filters, report and exit
+// status of any test program.
+#include <cstring>
+
+#include "qor/harness/run_protocol.hpp"
+#include "qor/harness/test_program.hpp"
+#include "qor/runtime/frames.hpp"
+
+namespace {
+
+// The program's name as tracebacks show it: its file name without the directory.
+const char* testProgramName = "test_program";
+
+void testProgramModule() {
+  QOR_MODULE_FRAME(testProgramName);
+  QOR_AT(qor::harness::runAllSuites());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') {
+    const char* slash = std::strrchr(argv[0], '/');
+    testProgramName = slash == nullptr ? argv[0] : slash + 1;
+  }
+  return qor::harness::runTestProgram(argc, argv, testProgramModule);
+}
