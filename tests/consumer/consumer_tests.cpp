@@ -1,7 +1,7 @@
-// The consumer's test program: one suite of its own under the qor harness, and a number
-// formatted by qor::text, so that every qor library is linked and used.
+// The consumer's test program: one suite of its own under the qor harness, run by the main of
+// qor::harness_main, and a number formatted by qor::text, so that every qor library is used.
 #include "greeting.hpp"
-#include "qor/harness/unittest.hpp"
+#include "qor/harness/test.hpp"
 #include "qor/text/formatfloat.hpp"
 
 QOR_SUITE(greetings, "greetings") {}
@@ -10,13 +10,5 @@ QOR_TEST(greetings, "greeting has five letters") {
   QOR_CHK(length == 5);
 }
 QOR_TEST(greetings, "float text is shortest") {
-  const double tenth = qor::text::toString(0.1) == "0.1" ? 1.0 : 0.0;
-  QOR_CHK(tenth == 1.0);
+  QOR_CHK(qor::text::toString(0.1) == "0.1");
 }
-
-static void consumerModule() {
-  QOR_MODULE_FRAME("consumer_tests");
-  QOR_AT(qor::harness::runSuite(greetings));
-}
-
-int main(int argc, char** argv) { return qor::harness::runTestProgram(argc, argv, consumerModule); }
