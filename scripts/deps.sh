@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test tools that this machine lacks (Debian packages), and nothing else.
-# Sourced by the other scripts; a machine that already has everything is left untouched.
+# Called by the other scripts; a machine that already has everything is left untouched.
+# Extra tools on request: clang (Clang and libFuzzer), hyperfine, fmt.
 set -euo pipefail
 
 qor_missing=()
@@ -8,9 +9,15 @@ command -v cmake >/dev/null 2>&1 || qor_missing+=(cmake)
 command -v ninja >/dev/null 2>&1 || qor_missing+=(ninja-build)
 command -v g++ >/dev/null 2>&1 || qor_missing+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || qor_missing+=(libgtest-dev)
+[ -f /usr/include/gmock/gmock.h ] || qor_missing+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || qor_missing+=(libbenchmark-dev)
 for extra in "$@"; do
   case "$extra" in
+    clang)
+      command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang)
+      compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+        qor_missing+=(libclang-rt-dev)
+      ;;
     hyperfine) command -v hyperfine >/dev/null 2>&1 || qor_missing+=(hyperfine) ;;
     fmt) [ -f /usr/include/fmt/format.h ] || qor_missing+=(libfmt-dev) ;;
   esac

@@ -9,8 +9,6 @@
 namespace qor::e2e {
 namespace {
 
-constexpr auto Pipe = StdoutKind::Pipe;
-
 class ControllerDouble : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ControllerDouble, ReportsWhatTheControllerDid) {
@@ -18,54 +16,40 @@ TEST_P(ControllerDouble, ReportsWhatTheControllerDid) {
   EXPECT_TRUE(sameRun(c.name, expectedRunOf(c), runCase(c)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Doubles, ControllerDouble,
-    ::testing::Values(
-        ProgramCase{"NanRate", NanProgram, {}, {}, Pipe, "nan.txt", nullptr, "exit status 1"},
-        ProgramCase{"ValueError",
-                    ValueErrorProgram,
-                    {},
-                    {},
-                    Pipe,
-                    "value_error.txt",
-                    nullptr,
-                    "exit status 1"},
-        ProgramCase{"ForeignException",
-                    ForeignExceptionProgram,
-                    {},
-                    {},
-                    Pipe,
-                    "foreign_exception.txt",
-                    nullptr,
-                    "exit status 1"},
-        ProgramCase{"InterruptedInFirstTest",
-                    InterruptibleProgram,
-                    {},
-                    {},
-                    Pipe,
-                    "suite_header.txt",
-                    "interrupted.stderr.txt",
-                    "killed by SIGINT",
-                    true},
-        ProgramCase{"InterruptedInSelectedTest",
-                    InterruptibleProgram,
-                    {"wrapping 10*"},
-                    {},
-                    Pipe,
-                    "suite_header.txt",
-                    "interrupted_wrapping.stderr.txt",
-                    "killed by SIGINT",
-                    true},
-        ProgramCase{"NotInterruptedWithoutDoRadar",
-                    InterruptibleProgram,
-                    {"init*"},
-                    {},
-                    Pipe,
-                    "init_only.txt",
-                    nullptr,
-                    "exit status 0",
-                    true}),
-    ProgramCaseName());
+INSTANTIATE_TEST_SUITE_P(Doubles, ControllerDouble,
+                         ::testing::Values(ProgramCase{.name = "NanRate",
+                                                       .program = NanProgram,
+                                                       .outGolden = "nan.txt",
+                                                       .end = "exit status 1"},
+                                           ProgramCase{.name = "ValueError",
+                                                       .program = ValueErrorProgram,
+                                                       .outGolden = "value_error.txt",
+                                                       .end = "exit status 1"},
+                                           ProgramCase{.name = "ForeignException",
+                                                       .program = ForeignExceptionProgram,
+                                                       .outGolden = "foreign_exception.txt",
+                                                       .end = "exit status 1"},
+                                           ProgramCase{.name = "InterruptedInFirstTest",
+                                                       .program = InterruptibleProgram,
+                                                       .outGolden = "suite_header.txt",
+                                                       .errGolden = "interrupted.stderr.txt",
+                                                       .end = "killed by SIGINT",
+                                                       .interruptWhenReady = true},
+                                           ProgramCase{
+                                               .name = "InterruptedInSelectedTest",
+                                               .program = InterruptibleProgram,
+                                               .args = {"wrapping 10*"},
+                                               .outGolden = "suite_header.txt",
+                                               .errGolden = "interrupted_wrapping.stderr.txt",
+                                               .end = "killed by SIGINT",
+                                               .interruptWhenReady = true},
+                                           ProgramCase{.name = "NotInterruptedWithoutDoRadar",
+                                                       .program = InterruptibleProgram,
+                                                       .args = {"init*"},
+                                                       .outGolden = "init_only.txt",
+                                                       .end = "exit status 0",
+                                                       .interruptWhenReady = true}),
+                         ProgramCaseName());
 
 }  // namespace
 }  // namespace qor::e2e

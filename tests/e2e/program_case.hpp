@@ -15,12 +15,12 @@ namespace qor::e2e {
 struct ProgramCase {
   const char* name;  // the GoogleTest name of the case and the stem of its saved actual texts
   const char* program;
-  std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> env;
-  StdoutKind stdoutKind;
-  const char* outGolden;  // golden file name, or nullptr when nothing may be written
-  const char* errGolden;  // likewise
-  const char* end;
+  std::vector<std::string> args = {};
+  std::vector<std::pair<std::string, std::string>> env = {};
+  StdoutKind stdoutKind = StdoutKind::Pipe;
+  const char* outGolden = nullptr;  // golden file name, or nullptr when nothing may be written
+  const char* errGolden = nullptr;  // likewise
+  const char* end = nullptr;        // how the run must end, e.g. "exit status 1"
   bool interruptWhenReady = false;
 };
 

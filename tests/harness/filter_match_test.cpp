@@ -9,6 +9,7 @@
 #include "qor/harness/unittest.hpp"
 #include "qor/runtime/program.hpp"
 #include "support/harness_fixture.hpp"
+#include "tests/support/gcc_bug_105651.hpp"
 #include "tests/support/radar_lock_test_names.hpp"
 
 namespace {
@@ -61,7 +62,9 @@ TEST(GlobTest, PathologicalPatternIsMatchedInOnePass) {
   pattern += 'b';
   const std::string name(200, 'a');
   EXPECT_FALSE(glob(name, pattern));
+  QOR_GCC_BUG_105651_BEGIN
   EXPECT_TRUE(glob("a" + pattern.substr(2), pattern));
+  QOR_GCC_BUG_105651_END
 }
 
 TEST(MatchFilterTest, Filters) {

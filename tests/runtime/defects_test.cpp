@@ -13,6 +13,8 @@
 #include "qor/runtime/exact_text.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
+#include "qor/runtime/loop_guards.hpp"
+#include "qor/runtime/sys_fatal.hpp"
 
 namespace qor::runtime {
 namespace {

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
-#include "qor/runtime/traceback.hpp"
+#include "qor/runtime/trace_text.hpp"
 #include "tests/runtime/frame_chain.hpp"
 
 namespace qor::runtime {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qor/runtime/frames.hpp"
+#include "tests/support/gcc_bug_105651.hpp"
 
 namespace qor::runtime::testing {
 
@@ -20,7 +21,9 @@ class FrameChain {
       : saved_(framePtr), frames_(count) {
     Frame* previous = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
+      QOR_GCC_BUG_105651_BEGIN
       names_.push_back("f" + std::to_string(i));
+      QOR_GCC_BUG_105651_END
       frames_[i] = Frame{previous, names_.back().c_str(), static_cast<std::int64_t>(i + 1),
                          filename, static_cast<std::int16_t>(i)};
       previous = &frames_[i];

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/runtime/trace_lines.hpp"
-#include "qor/runtime/traceback.hpp"
+#include "qor/runtime/trace_text.hpp"
 #include "tests/runtime/frame_chain.hpp"
+#include "tests/support/gcc_bug_105651.hpp"
 
 namespace qor::runtime {
 namespace {
@@ -103,7 +105,9 @@ std::string cutChainText(std::size_t count) {
   for (std::size_t i = 0; i < 31; ++i) {
     text += chainLine(i);
   }
+  QOR_GCC_BUG_105651_BEGIN
   text += "(" + std::to_string(count - 127) + " calls omitted) ...\n";
+  QOR_GCC_BUG_105651_END
   for (std::size_t i = count - 96; i < count; ++i) {
     text += chainLine(i);
   }

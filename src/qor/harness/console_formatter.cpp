@@ -7,6 +7,7 @@
 #include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/defects.hpp"
 #include "qor/runtime/frames.hpp"
+#include "qor/runtime/loop_guards.hpp"
 #include "qor/runtime/program.hpp"
 
 namespace qor::harness {

@@ -12,6 +12,7 @@
 #include "qor/harness/harness_state.hpp"
 #include "qor/harness/output_formatter.hpp"
 #include "qor/runtime/defects.hpp"
+#include "qor/runtime/loop_guards.hpp"
 
 namespace qor::harness {
 

@@ -6,8 +6,8 @@
 
 #include "qor/harness/console_formatter.hpp"
 #include "qor/harness/filter_match.hpp"
-#include "qor/runtime/defects.hpp"
 #include "qor/runtime/frames.hpp"
+#include "qor/runtime/loop_guards.hpp"
 #include "qor/runtime/program.hpp"
 
 namespace qor::harness {

@@ -16,6 +16,7 @@
 #include "qor/harness/test_abort.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
+#include "qor/runtime/trace_text.hpp"
 
 namespace qor::harness {
 

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "qor/runtime/call_depth.hpp"
+
+#include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exact_text.hpp"
 #include "qor/runtime/frames.hpp"
-#include "qor/runtime/traceback.hpp"
 
 namespace qor::runtime {
 

@@ -4,6 +4,7 @@
 
 #include "qor/runtime/defect_messages.hpp"
 #include "qor/runtime/defects.hpp"
+#include "qor/runtime/sys_fatal.hpp"
 
 namespace qor::runtime {
 

@@ -1,5 +1,6 @@
 // The runtime checks and the defects they raise. Each check is an inline comparison; the raisers
-// are out of line, called only on failure, and form their message in one allocation.
+// are out of line, called only on failure, and form their message in one allocation. The loop
+// guards are in loop_guards.hpp, the raise of a defect itself in sys_fatal.hpp.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +11,6 @@
 #include "qor/runtime/exceptions.hpp"
 
 namespace qor::runtime {
-
-// Makes a defect of type D with the message and raises it; keeps a frame named "sysFatal".
-template <class D>
-[[noreturn]] void sysFatal(std::string_view message);
 
 [[noreturn]] void raiseIndexError2(std::int64_t index, std::int64_t high);
 [[noreturn]] void raiseIndexError4(std::int64_t first, std::int64_t last, std::int64_t length);
@@ -26,28 +23,6 @@ template <class D>
 inline void chckNilDisp(const void* p) {
   if (p == nullptr) [[unlikely]] {
     raiseNilDispatch();
-  }
-}
-
-// A failed runtime assertion: failedAssertImpl -> raiseAssert -> sysFatal<AssertionDefect>, each
-// keeping its frame.
-[[noreturn]] void failedAssertImpl(std::string_view message);
-[[noreturn]] void raiseAssert(std::string_view message);
-
-// The failed loop guards below; their AssertionDefect names the runtime file holding them.
-[[noreturn]] void raiseSeqLengthChanged();
-[[noreturn]] void raiseSetLengthChanged();
-
-// The guard of a loop over a sequence: its length must not change while the loop runs.
-inline void assertSeqLengthUnchanged(std::size_t lengthAtStart, std::size_t lengthNow) {
-  if (lengthNow != lengthAtStart) [[unlikely]] {
-    raiseSeqLengthChanged();
-  }
-}
-// The guard of a walk over a hash set, likewise.
-inline void assertSetLengthUnchanged(std::size_t lengthAtStart, std::size_t lengthNow) {
-  if (lengthNow != lengthAtStart) [[unlikely]] {
-    raiseSetLengthChanged();
   }
 }
 

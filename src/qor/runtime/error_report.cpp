@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exceptions.hpp"
-#include "qor/runtime/traceback.hpp"
+#include "qor/runtime/trace_text.hpp"
 
 namespace qor::runtime {
 

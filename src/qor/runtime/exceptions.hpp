@@ -97,7 +97,5 @@ const Exception* getCurrentException() noexcept;
 // The message of the exception being handled: what() of a foreign std::exception, empty when
 // there is none or no message can be had.
 std::string getCurrentExceptionMsg();
-// The traceback text of e's recorded trace; empty for null.
-std::string getStackTrace(const Exception* e);
 
 }  // namespace qor::runtime

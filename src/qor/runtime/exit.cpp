@@ -6,10 +6,10 @@
 #include <exception>
 #include <string>
 
+#include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
-#include "qor/runtime/traceback.hpp"
 
 namespace qor::runtime {
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "qor/runtime/call_depth.hpp"
+
 // The depth at which a runaway recursion is stopped; a build may set it with -DqorCallDepthLimit=N.
 #ifndef qorCallDepthLimit
 #define qorCallDepthLimit 2000
@@ -26,9 +28,6 @@ struct Frame {
 // The innermost frame of this thread, or null. Read by the signal handler, so a frame is
 // filled before it is linked.
 extern thread_local constinit Frame* framePtr;
-
-// Writes the current frame stack and the call-depth message to stderr, then exits with 1.
-[[noreturn]] void callDepthLimitReached();
 
 // The call depth of a frame whose caller's frame is `caller`.
 inline std::int16_t depthBelow(const Frame* caller) noexcept {

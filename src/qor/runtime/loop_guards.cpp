@@ -1,7 +1,9 @@
 // The failed loop guards. Their AssertionDefect's message starts with this file's path as the
 // build recorded it; the locations behind it are fixed texts of the guards' assertions.
+#include "qor/runtime/loop_guards.hpp"
+
 #include "qor/runtime/defect_messages.hpp"
-#include "qor/runtime/defects.hpp"
+#include "qor/runtime/sys_fatal.hpp"
 
 namespace qor::runtime {
 

@@ -1,7 +1,8 @@
 // Fatal-signal reports. Contract: nothing here allocates, locks or touches stdio once a signal
-// may arrive. The report is built in a static buffer reserved at load time, by the traceback
-// line formatter that allocates nothing, and leaves in one write(2); the handler then restores
-// the default action and raises the signal again, so the process dies by that signal.
+// may arrive; every function but registerSignalHandler is async-signal-safe. The report is
+// built in a static buffer reserved at load time, by the traceback line formatter that
+// allocates nothing, and leaves in one write(2); the handler then restores the default action
+// and raises the signal again, so the process dies by that signal.
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,13 +26,28 @@ constexpr std::size_t MaxLineLength = 1024;
 constexpr std::size_t SignalReportCapacity = 128 + TracebackSlots * MaxLineLength;
 char reportBuffer[SignalReportCapacity];
 
-// The handler runs on its own stack, so a SIGSEGV from a stack overflow is still reported.
+// The handler runs on an alternate stack, so a SIGSEGV from a stack overflow is still
+// reported. The report's deepest call chain needs well under this much.
 constexpr std::size_t AlternateStackSize = 64 * 1024;
 alignas(16) char alternateStack[AlternateStackSize];
 
+// Gives the calling thread an alternate signal stack: one the program already set up is kept
+// when it holds at least AlternateStackSize bytes (the program may rely on it, and a thread
+// has only one), otherwise ours replaces it.
+void ensureAlternateStack() noexcept {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
+      current.ss_size >= AlternateStackSize) {
+    return;
+  }
+  stack_t ours{};
+  ours.ss_sp = alternateStack;
+  ours.ss_size = AlternateStackSize;
+  sigaltstack(&ours, nullptr);
+}
+
 constexpr int HandledSignals[] = {SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL};
 
-// Signal-safe.
 std::string_view messageLine(int sig) noexcept {
   switch (sig) {
     case SIGINT:
@@ -49,7 +65,7 @@ std::string_view messageLine(int sig) noexcept {
   }
 }
 
-// Signal-safe. One write(2) in the normal case; a short or interrupted write is finished.
+// One write(2) in the normal case; a short or interrupted write is finished.
 void writeAll(int fd, const char* chars, std::size_t count) noexcept {
   while (count > 0) {
     const ssize_t written = ::write(fd, chars, count);
@@ -64,7 +80,6 @@ void writeAll(int fd, const char* chars, std::size_t count) noexcept {
   }
 }
 
-// Signal-safe.
 void setDisposition(int sig, void (*handler)(int), int flags) noexcept {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -79,20 +94,15 @@ void setDisposition(int sig, void (*handler)(int), int flags) noexcept {
 
 }  // namespace
 
-// Not signal-safe; called once at start-up, on the main thread (the alternate stack is the
-// calling thread's).
+// Not signal-safe; called once at start-up.
 void registerSignalHandler() {
-  stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = AlternateStackSize;
-  sigaltstack(&stack, nullptr);
+  ensureAlternateStack();
   for (const int sig : HandledSignals) {
     setDisposition(sig, signalHandler, SA_ONSTACK);
   }
   setDisposition(SIGPIPE, SIG_IGN, 0);
 }
 
-// Signal-safe.
 void signalHandler(int sig) {
   const int savedErrno = errno;
   const std::string_view message = messageLine(sig);

@@ -5,9 +5,12 @@
 namespace qor::runtime {
 
 // Installs the handler for SIGINT, SIGSEGV, SIGABRT, SIGFPE and SIGILL and ignores SIGPIPE.
-// Not signal-safe; called once at start-up.
+// The handler runs on an alternate signal stack, which is per thread: the calling thread's own
+// one is kept when it holds at least 64 KiB, otherwise a static 64 KiB stack is installed for
+// it. Call it once at start-up on the main thread, the thread whose stack overflow is
+// reported; other threads have no alternate stack unless they set one up. Not signal-safe.
 void registerSignalHandler();
-// Signal-safe.
+// The handler itself; async-signal-safe.
 void signalHandler(int sig);
 
 }  // namespace qor::runtime

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "qor/runtime/defects.hpp"
+#include "qor/runtime/sys_fatal.hpp"
+
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
 

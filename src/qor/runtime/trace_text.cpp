@@ -6,7 +6,7 @@
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/runtime/trace_lines.hpp"
-#include "qor/runtime/traceback.hpp"
+#include "qor/runtime/trace_text.hpp"
 
 namespace qor::runtime {
 

@@ -93,7 +93,7 @@ constexpr char* writeInt(char* dst, std::int64_t x) noexcept {
   return end;
 }
 
-// Appends n characters to s in one growth step.
+// Where integer and float text reach a string: one append, so at most one growth step.
 void addChars(std::string& s, const char* chars, std::size_t n);
 
 // Appends "-" when negative is set, then the decimal digits of magnitude (no leading zeros;

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds and runs the outside project in tests/consumer both ways a user would take qor:
+# find_package against an install into a temporary prefix, and add_subdirectory of this tree.
+# Neither may need GoogleTest or Google Benchmark. Fails unless each program's output equals
+# its expected file and it exits with 0.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+without_test_tools=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+generator=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+
+run_consumer() {  # <build dir>
+  "$1/consumer_tests" >"$work/report.txt"
+  diff -u tests/consumer/expected_report.txt "$work/report.txt"
+  "$1/own_allocator" >"$work/own_allocator.txt"
+  diff -u tests/consumer/expected_own_allocator.txt "$work/own_allocator.txt"
+}
+
+echo "== consumer through find_package(qor) against an installed prefix"
+cmake -S . -B "$work/qor" "${generator[@]}" -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCH=OFF \
+  "${without_test_tools[@]}" >/dev/null
+cmake --build "$work/qor"
+cmake --install "$work/qor" --prefix "$work/prefix" >/dev/null
+cmake -S tests/consumer -B "$work/installed" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$work/prefix" "${without_test_tools[@]}" >/dev/null
+cmake --build "$work/installed"
+run_consumer "$work/installed"
+
+echo "== consumer through add_subdirectory"
+cmake -S tests/consumer -B "$work/subdirectory" "${generator[@]}" \
+  -DQOR_CONSUMER_QOR_SOURCE_DIR="$PWD" "${without_test_tools[@]}" >/dev/null
+cmake --build "$work/subdirectory"
+run_consumer "$work/subdirectory"
+
+echo "consumer: both ways built and ran"

@@ -1,0 +1,80 @@
+// The alternate signal stack that registerSignalHandler leaves on its thread: the program's own
+// when it is large enough, ours otherwise. Each case runs on a fresh thread, since a thread's
+// alternate stack is its own, and restores the dispositions the test process had.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qor/runtime/signals.hpp"
+
+namespace qor::runtime {
+namespace {
+
+constexpr std::size_t OursSize = 64 * 1024;
+
+struct StackCase {
+  const char* name;
+  std::size_t ownSize;  // 0: the thread has no alternate stack of its own
+  bool ownKept;
+};
+
+class SignalStack : public ::testing::TestWithParam<StackCase> {
+ protected:
+  void SetUp() override {
+    for (std::size_t i = 0; i < Handled.size(); ++i) {
+      sigaction(Handled[i], nullptr, &saved_[i]);
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < Handled.size(); ++i) {
+      sigaction(Handled[i], &saved_[i], nullptr);
+    }
+  }
+
+ private:
+  static constexpr std::array<int, 6> Handled = {SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE};
+  std::array<struct sigaction, Handled.size()> saved_{};
+};
+
+TEST_P(SignalStack, KeepsALargeEnoughStackOfTheProgramAndReplacesOthers) {
+  const StackCase c = GetParam();
+  std::vector<char> own(c.ownSize);
+  stack_t after{};
+  std::thread([&] {
+    if (c.ownSize > 0) {
+      stack_t stack{};
+      stack.ss_sp = own.data();
+      stack.ss_size = own.size();
+      ASSERT_EQ(sigaltstack(&stack, nullptr), 0);
+    }
+    registerSignalHandler();
+    sigaltstack(nullptr, &after);
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }).join();
+
+  EXPECT_EQ(after.ss_flags & SS_DISABLE, 0);
+  if (c.ownKept) {
+    EXPECT_EQ(after.ss_sp, own.data());
+    EXPECT_EQ(after.ss_size, c.ownSize);
+  } else {
+    EXPECT_NE(after.ss_sp, own.data());
+    EXPECT_EQ(after.ss_size, OursSize);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalStack,
+                         ::testing::Values(StackCase{"None", 0, false},
+                                           StackCase{"TooSmall", 16 * 1024, false},
+                                           StackCase{"ExactlyEnough", OursSize, true},
+                                           StackCase{"Larger", 256 * 1024, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qor::runtime
