@@ -1,6 +1,6 @@
 // The compile-time texts of a check: the failure message with the column of the comparison
-// operator, the split into operand texts at the top-level operator, and which operands are
-// number literals (they get no " was " line).
+// operator, the splitter's answer on a table of plain and tricky expressions, and which operands
+// are number literals (they get no " was " line).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,14 +12,16 @@ namespace {
 
 using qor::harness::buildCheckSite;
 using qor::harness::Comparison;
-using qor::harness::findTopLevelComparison;
 using qor::harness::isNumberLiteral;
 using qor::harness::makeCheckSite;
+using qor::harness::splitComparison;
 
 constexpr std::size_t Room = 256;
+// The expression's first column for a check written two columns in: "  QOR_CHK(".
+constexpr std::int64_t TwoColumnsIn = 10;
 
 // Built by the compiler, as every check's message is.
-static_assert(makeCheckSite("t.cpp", 13, "rate == DefaultOvershootDeg").message() ==
+static_assert(makeCheckSite("t.cpp", 13, TwoColumnsIn, "rate == DefaultOvershootDeg").message() ==
               "t.cpp(13, 15): Check failed: rate == DefaultOvershootDeg");
 
 TEST(CheckSiteTest, MessagesOfTheRadarLockChecks) {
@@ -48,7 +50,8 @@ TEST(CheckSiteTest, MessagesOfTheRadarLockChecks) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    const auto site = buildCheckSite<Room>("/src/test_radar_lock.cpp", row.line, row.expression);
+    const auto site =
+        buildCheckSite<Room>("/src/test_radar_lock.cpp", row.line, TwoColumnsIn, row.expression);
     EXPECT_EQ(site.message(),
               "/src/test_radar_lock.cpp" + row.position + ": Check failed: " + row.expression);
     EXPECT_EQ(site.expression(), row.expression);
@@ -86,8 +89,8 @@ TEST(CheckSiteTest, SplitsAtTheTopLevelComparison) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expression);
-    const auto site = buildCheckSite<Room>("f.cpp", 1, row.expression);
-    ASSERT_TRUE(site.split.found);
+    const auto site = buildCheckSite<Room>("f.cpp", 1, 0, row.expression);
+    ASSERT_TRUE(site.split.isComparison);
     EXPECT_EQ(site.split.comparison, row.comparison);
     EXPECT_EQ(site.leftText(), row.left);
     EXPECT_EQ(site.left.isNumberLiteral, row.leftIsLiteral);
@@ -96,17 +99,111 @@ TEST(CheckSiteTest, SplitsAtTheTopLevelComparison) {
   }
 }
 
-TEST(CheckSiteTest, ExpressionsWithoutAComparisonAreRefused) {
+TEST(CheckSiteTest, ExpressionsWithoutAComparisonAreNotSplit) {
   for (const char* expression : {"flag", "a <=> b", "f(a < b)", "x << 2", "p->q", "\"a<b\""}) {
     SCOPED_TRACE(expression);
-    EXPECT_FALSE(findTopLevelComparison(expression).found);
+    EXPECT_FALSE(splitComparison(expression).isComparison);
   }
 }
 
 TEST(CheckSiteTest, TextThatDoesNotFitGivesNoSite) {
   const std::string longPath(300, 'p');
-  EXPECT_FALSE((buildCheckSite<Room>(longPath, 1, "a == b").split.found));
+  const auto site = buildCheckSite<Room>(longPath, 1, 0, "a == b");
+  EXPECT_FALSE(site.fits);
+  EXPECT_FALSE(site.split.isComparison);
 }
+
+// The splitter against the operator the compiler takes as the top-level one. A row that splits
+// names the operator and both operand texts; a row that does not is a unary check for the
+// compiler too (its top level holds no comparison, or more than one loose operator), or an
+// ambiguous text where the check falls back to naming no operand. The column is the operator's
+// offset in the text.
+struct SplitRow {
+  std::string expression;
+  bool splits;
+  Comparison comparison = Comparison::Equal;
+  std::size_t offset = 0;
+  std::string left = {};
+  std::string right = {};
+};
+
+void PrintTo(const SplitRow& row, std::ostream* os) { *os << row.expression; }
+
+class SplitterTest : public ::testing::TestWithParam<SplitRow> {};
+
+TEST_P(SplitterTest, SplitsWhereTheCompilerDoes) {
+  const SplitRow& row = GetParam();
+  const auto site = buildCheckSite<Room>("f.cpp", 1, 0, row.expression);
+  ASSERT_EQ(site.split.isComparison, row.splits);
+  if (!row.splits) {
+    EXPECT_EQ(site.messageColumn(), 0);
+    return;
+  }
+  EXPECT_EQ(site.split.comparison, row.comparison);
+  EXPECT_EQ(site.split.operatorOffset, row.offset);
+  EXPECT_EQ(site.messageColumn(), static_cast<std::int64_t>(row.offset));
+  EXPECT_EQ(site.leftText(), row.left);
+  EXPECT_EQ(site.rightText(), row.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitterTest,
+    ::testing::Values(
+        // The shapes a new suite writes first.
+        SplitRow{"v.size() == 4", true, Comparison::Equal, 9, "v.size()", "4"},
+        SplitRow{"b == true", true, Comparison::Equal, 2, "b", "true"},
+        SplitRow{"p == nullptr", true, Comparison::Equal, 2, "p", "nullptr"},
+        SplitRow{"name == std::string(\"x\")", true, Comparison::Equal, 5, "name",
+                 "std::string(\"x\")"},
+        SplitRow{"kind == Kind::A", true, Comparison::Equal, 5, "kind", "Kind::A"},
+        SplitRow{"c == 'x'", true, Comparison::Equal, 2, "c", "'x'"},
+        // Templates and casts: a '<' right behind a name with its '>' is a bracket.
+        SplitRow{"static_cast<int>(d) < 2", true, Comparison::Less, 20, "static_cast<int>(d)", "2"},
+        SplitRow{"static_cast<int>(d) == 2", true, Comparison::Equal, 20, "static_cast<int>(d)",
+                 "2"},
+        SplitRow{"get<int>() == 4", true, Comparison::Equal, 11, "get<int>()", "4"},
+        SplitRow{"std::numeric_limits<int>::max() == x", true, Comparison::Equal, 32,
+                 "std::numeric_limits<int>::max()", "x"},
+        SplitRow{"x == std::numeric_limits<int>::max()", true, Comparison::Equal, 2, "x",
+                 "std::numeric_limits<int>::max()"},
+        SplitRow{"std::vector<std::pair<int, int>>{} == v", true, Comparison::Equal, 35,
+                 "std::vector<std::pair<int, int>>{}", "v"},
+        SplitRow{"a < b", true, Comparison::Less, 2, "a", "b"},
+        SplitRow{"a<b", true, Comparison::Less, 1, "a", "b"},
+        SplitRow{"f(a<b, c>d) == 1", true, Comparison::Equal, 12, "f(a<b, c>d)", "1"},
+        // Lambdas: their bodies and template heads are brackets.
+        SplitRow{"[](int v) { return v < 3; }(x) == true", true, Comparison::Equal, 31,
+                 "[](int v) { return v < 3; }(x)", "true"},
+        SplitRow{"[]<class T>(T v) { return v; }(3) == 3", true, Comparison::Equal, 34,
+                 "[]<class T>(T v) { return v; }(3)", "3"},
+        SplitRow{"[&]() -> bool { return a > b; }() != false", true, Comparison::NotEqual, 34,
+                 "[&]() -> bool { return a > b; }()", "false"},
+        // Text in quotes, raw strings and digit separators.
+        SplitRow{"s == \"a == b\"", true, Comparison::Equal, 2, "s", "\"a == b\""},
+        SplitRow{"s != R\"(x \" < y)\"", true, Comparison::NotEqual, 2, "s", "R\"(x \" < y)\""},
+        SplitRow{"c == '<'", true, Comparison::Equal, 2, "c", "'<'"},
+        SplitRow{"n == 1'000'000", true, Comparison::Equal, 2, "n", "1'000'000"},
+        SplitRow{"u8'a' == c", true, Comparison::Equal, 6, "u8'a'", "c"},
+        // Operators that bind tighter than a comparison stay inside an operand.
+        SplitRow{"a << 2 == b", true, Comparison::Equal, 7, "a << 2", "b"},
+        SplitRow{"a >> 1 >= b", true, Comparison::GreaterEqual, 7, "a >> 1", "b"},
+        SplitRow{"(a <=> b) == 0", true, Comparison::Equal, 10, "(a <=> b)", "0"},
+        SplitRow{"-a + b * c <= d--", true, Comparison::LessEqual, 11, "-a + b * c", "d--"},
+        SplitRow{"*p == &x", true, Comparison::Equal, 3, "*p", "&x"},
+        SplitRow{"p->next->value > 1", true, Comparison::Greater, 15, "p->next->value", "1"},
+        SplitRow{"a.operator==(b) == true", true, Comparison::Equal, 16, "a.operator==(b)", "true"},
+        SplitRow{"a not_eq b", true, Comparison::NotEqual, 2, "a", "b"},
+        // Unary for the compiler as well: no comparison at the top, or more than one loose
+        // operator there.
+        SplitRow{"flag", false}, SplitRow{"v.empty()", false}, SplitRow{"!done", false},
+        SplitRow{"a == 1 && b == 3", false}, SplitRow{"a == 1 and b == 3", false},
+        SplitRow{"a || b < c", false}, SplitRow{"x ? a == b : c", false},
+        SplitRow{"flags & Mask", false}, SplitRow{"a == b == c", false},
+        SplitRow{"a < b < c", false}, SplitRow{"a == b | c", false}, SplitRow{"x<y && y>z", false},
+        // Ambiguous text: `x<y>>1` is x < (y >> 1) to the compiler, but reads as a template
+        // closed by '>' followed by "> 1"; the splitter takes '>' and the check, whose compiler
+        // saw '<', names no operand.
+        SplitRow{"x<y>>1", true, Comparison::Greater, 4, "x<y>", "1"}));
 
 TEST(CheckSiteTest, NumberLiterals) {
   for (const char* text :

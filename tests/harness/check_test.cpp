@@ -76,9 +76,9 @@ TEST(CheckComparisonTest, IntegersCompareByValueWhateverTheirSignedness) {
 }
 
 struct ReportKeeper : qor::harness::OutputFormatter {
-  void failureOccurred(const std::vector<std::string>& lines, std::string_view trace) override {
-    reports.push_back(lines);
-    traces.emplace_back(trace);
+  void failureOccurred(const qor::harness::Failure& failure) override {
+    reports.push_back(failure.checkpoints);
+    traces.emplace_back(failure.stackTrace);
   }
   std::vector<std::vector<std::string>> reports;
   std::vector<std::string> traces;
@@ -89,7 +89,7 @@ class CheckFailureTest : public HarnessFixture {
   void SetUp() override {
     HarnessFixture::SetUp();
     keeper = std::make_shared<ReportKeeper>();
-    harnessState().formatters.push_back(keeper);
+    harnessState().appendFormatter(keeper);
   }
   std::shared_ptr<ReportKeeper> keeper;
 };
@@ -110,8 +110,8 @@ TEST_F(CheckFailureTest, APassingCheckRecordsNothing) {
   const double rate = 5.0;
   QOR_CHK(rate == 5.0);
   EXPECT_TRUE(keeper->reports.empty());
-  EXPECT_TRUE(harnessState().checkpoints.empty());
-  EXPECT_EQ(harnessState().testStatusIMPL, qor::harness::TestStatus::OK);
+  EXPECT_TRUE(harnessState().checkpoints().empty());
+  EXPECT_EQ(harnessState().testStatus(), qor::harness::TestStatus::OK);
 }
 
 TEST_F(CheckFailureTest, AFailedCheckReportsAndTheCodeGoesOn) {
@@ -123,9 +123,9 @@ TEST_F(CheckFailureTest, AFailedCheckReportsAndTheCodeGoesOn) {
                                              "rate was 44.0"};
   EXPECT_EQ(keeper->reports[0], expected);
   EXPECT_EQ(keeper->traces[0], "");
-  EXPECT_EQ(harnessState().testStatusIMPL, qor::harness::TestStatus::FAILED);
+  EXPECT_EQ(harnessState().testStatus(), qor::harness::TestStatus::FAILED);
   // Emptied after the report.
-  EXPECT_TRUE(harnessState().checkpoints.empty());
+  EXPECT_TRUE(harnessState().checkpoints().empty());
 }
 
 TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {
@@ -159,14 +159,14 @@ TEST_F(CheckFailureTest, TheCheckMarksItsLineInTheCallersFrameAndAddsNone) {
   struct FrameSnapshot : qor::harness::OutputFormatter {
     explicit FrameSnapshot(std::vector<std::pair<std::string, std::int64_t>>& frames)
         : frames(frames) {}
-    void failureOccurred(const std::vector<std::string>&, std::string_view) override {
+    void failureOccurred(const qor::harness::Failure&) override {
       for (const auto* frame = qor::runtime::framePtr; frame != nullptr; frame = frame->previous) {
         frames.emplace_back(frame->procname, frame->line);
       }
     }
     std::vector<std::pair<std::string, std::int64_t>>& frames;
   };
-  harnessState().formatters.push_back(std::make_shared<FrameSnapshot>(frames));
+  harnessState().appendFormatter(std::make_shared<FrameSnapshot>(frames));
   QOR_MODULE_FRAME("check_test");
   const double rate = 0.0;
   QOR_CHK(rate == 5.0);

@@ -34,7 +34,7 @@ Step testEnded(std::string suite, std::string test, TestStatus status) {
   return [=](ConsoleOutputFormatter& f) { f.testEnded(TestResult{suite, test, status}); };
 }
 Step failureOccurred(std::vector<std::string> lines, std::string trace) {
-  return [=](ConsoleOutputFormatter& f) { f.failureOccurred(lines, trace); };
+  return [=](ConsoleOutputFormatter& f) { f.failureOccurred({lines, trace}); };
 }
 const Step suiteEnded = [](ConsoleOutputFormatter& f) { f.suiteEnded(); };
 const Step testStarted = [](ConsoleOutputFormatter& f) { f.testStarted("t"); };
@@ -193,7 +193,8 @@ TEST(ConsoleFormatterTest, StyledWriteFailureRaisesPlainOneIsIgnored) {
   ConsoleOutputFormatter plain(OutputLevel::PRINT_ALL, false, full.stream());
   EXPECT_NO_THROW(plain.suiteStarted("s"));
   EXPECT_NO_THROW(plain.testEnded(TestResult{"s", "t", TestStatus::OK}));
-  EXPECT_NO_THROW(plain.failureOccurred({"line"}, "trace\n"));
+  const std::vector<std::string> lines = {"line"};
+  EXPECT_NO_THROW(plain.failureOccurred({lines, "trace\n"}));
 }
 
 TEST(LineWriterTest, PiecesAsRawBytesThenALineBreak) {
@@ -250,7 +251,7 @@ class ConsoleReportTest : public qor::harness::testing_support::HarnessFixture {
 
 TEST_F(ConsoleReportTest, FailureDetailsComeBeforeTheStatusLine) {
   CapturedStream captured;
-  qor::harness::harnessState().formatters.push_back(
+  qor::harness::harnessState().appendFormatter(
       std::make_shared<ConsoleOutputFormatter>(OutputLevel::PRINT_ALL, false, captured.stream()));
   qor::harness::runSuite(consoleSuite);
   const std::string expected =

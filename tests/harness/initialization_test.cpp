@@ -47,9 +47,9 @@ TEST_F(InitializationTest, AbortOnErrorCountsByExistence) {
     SCOPED_TRACE(row.value.value_or("(absent)"));
     EnvironmentGuard environment;
     environment.set("QORTEST_ABORT_ON_ERROR", row.value);
-    harnessState().abortOnError = !row.abortOnError;
+    harnessState().setAbortOnError(!row.abortOnError);
     qor::harness::initHarness();
-    EXPECT_EQ(harnessState().abortOnError, row.abortOnError);
+    EXPECT_EQ(harnessState().abortOnError(), row.abortOnError);
   }
 }
 
@@ -59,28 +59,28 @@ TEST_F(InitializationTest, RegistersTheConsoleFormatterOnceAndTakesTheArguments)
   environment.set("QORTEST_COLOR", "never");
   storeArguments({"program", "lock*", "", "-x", "lock*"});
   qor::harness::ensureInitialized();
-  ASSERT_EQ(harnessState().formatters.size(), 1U);
+  ASSERT_EQ(harnessState().formatters().size(), 1U);
   const auto console = std::dynamic_pointer_cast<qor::harness::ConsoleOutputFormatter>(
-      harnessState().formatters.front());
+      harnessState().formatters().front());
   ASSERT_NE(console, nullptr);
   EXPECT_EQ(console->outputLevel(), qor::harness::OutputLevel::PRINT_FAILURES);
   EXPECT_FALSE(console->colorOutput());
-  EXPECT_THAT(harnessState().testsFilters, ::testing::UnorderedElementsAre("lock*", "", "-x"));
+  EXPECT_THAT(harnessState().filters(), ::testing::UnorderedElementsAre("lock*", "", "-x"));
 
   // Again: nothing changes, the same formatter stays.
   qor::harness::ensureInitialized();
-  ASSERT_EQ(harnessState().formatters.size(), 1U);
-  EXPECT_EQ(harnessState().formatters.front(), console);
-  EXPECT_EQ(harnessState().testsFilters.size(), 3U);
+  ASSERT_EQ(harnessState().formatters().size(), 1U);
+  EXPECT_EQ(harnessState().formatters().front(), console);
+  EXPECT_EQ(harnessState().filters().size(), 3U);
 }
 
 TEST_F(InitializationTest, KeepsAFormatterAlreadyRegistered) {
   auto recorder = addRecorder();
   storeArguments({"program"});
   qor::harness::ensureInitialized();
-  ASSERT_EQ(harnessState().formatters.size(), 1U);
-  EXPECT_EQ(harnessState().formatters.front(), recorder);
-  EXPECT_TRUE(harnessState().testsFilters.empty());
+  ASSERT_EQ(harnessState().formatters().size(), 1U);
+  EXPECT_EQ(harnessState().formatters().front(), recorder);
+  EXPECT_TRUE(harnessState().filters().empty());
 }
 
 TEST_F(InitializationTest, RefusedOutputLevelLeavesFormattersAndFiltersUntouched) {
@@ -88,16 +88,17 @@ TEST_F(InitializationTest, RefusedOutputLevelLeavesFormattersAndFiltersUntouched
   environment.set("QORTEST_OUTPUT_LVL", "bogus");
   storeArguments({"program", "lock*"});
   EXPECT_THROW(qor::harness::ensureInitialized(), qor::runtime::ValueError);
-  EXPECT_TRUE(harnessState().formatters.empty());
-  EXPECT_TRUE(harnessState().testsFilters.empty());
+  EXPECT_TRUE(harnessState().formatters().empty());
+  EXPECT_TRUE(harnessState().filters().empty());
 }
 
 TEST_F(InitializationTest, NoFiltersSelectEveryTest) {
   EXPECT_TRUE(qor::harness::shouldRun("any", "thing"));
-  harnessState().testsFilters = {"x", "thing"};
-  EXPECT_TRUE(qor::harness::shouldRun("any", "thing"));
-  harnessState().testsFilters = {"x", "y"};
+  harnessState().addFilter("x");
+  harnessState().addFilter("y");
   EXPECT_FALSE(qor::harness::shouldRun("any", "thing"));
+  harnessState().addFilter("thing");
+  EXPECT_TRUE(qor::harness::shouldRun("any", "thing"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 namespace {
 
 using qor::harness::harnessState;
+using qor::harness::resetHarnessState;
 using qor::harness::testing_support::checkMessage;
 using qor::harness::testing_support::HarnessFixture;
 using qor::harness::testing_support::Notification;
@@ -323,9 +324,11 @@ TEST_F(RunProtocolTest, FiltersDecideWhichTestsRunTheirSetupAndBody) {
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.filters.front());
     log.clear();
-    harnessState() = {};
+    resetHarnessState();
     addRecorder();
-    harnessState().testsFilters.insert(c.filters.begin(), c.filters.end());
+    for (const std::string& filter : c.filters) {
+      harnessState().addFilter(filter);
+    }
     EXPECT_EQ(runSuiteAndDescribeLeaving(), "");
     EXPECT_EQ(log, c.expectedLog);
     EXPECT_EQ(qor::runtime::programResult(), 0);
@@ -338,7 +341,7 @@ TEST_F(RunProtocolTest, LinesWithoutAReportAreDroppedAtTheTestsEnd) {
   secondBody = failValueCheck;
   EXPECT_EQ(runSuiteAndDescribeLeaving(), "");
   EXPECT_THAT(log, ::testing::Contains(valueCheckFailure()));
-  EXPECT_TRUE(harnessState().checkpoints.empty());
+  EXPECT_TRUE(harnessState().checkpoints().empty());
 }
 
 TEST_F(RunProtocolTest, TestEndedRaisingSkipsEmptyingTheCheckpoints) {
@@ -346,7 +349,7 @@ TEST_F(RunProtocolTest, TestEndedRaisingSkipsEmptyingTheCheckpoints) {
   recorder->hook = raiseAt(Notification::TestEnded, "testEnded", 1);
   firstBody = [] { qor::harness::checkpoint("dangling"); };
   EXPECT_EQ(runSuiteAndDescribeLeaving(), "ValueError: from testEnded #1");
-  EXPECT_EQ(harnessState().checkpoints, std::vector<std::string>{"dangling"});
+  EXPECT_EQ(harnessState().checkpoints(), std::vector<std::string>{"dangling"});
 }
 
 TEST_F(RunProtocolTest, EveryResultCarriesTheSuiteName) {
@@ -356,7 +359,7 @@ TEST_F(RunProtocolTest, EveryResultCarriesTheSuiteName) {
     void testEnded(const qor::harness::TestResult& result) override { kept.push_back(result); }
     std::vector<qor::harness::TestResult>& kept;
   };
-  harnessState().formatters.push_back(std::make_shared<ResultKeeper>(results));
+  harnessState().appendFormatter(std::make_shared<ResultKeeper>(results));
   secondBody = failValueCheck;
   runSuiteAndDescribeLeaving();
   ASSERT_EQ(results.size(), 2U);
@@ -370,7 +373,7 @@ TEST_F(RunProtocolTest, EveryResultCarriesTheSuiteName) {
 
 TEST_F(RunProtocolTest, NullFormatterRaisesNilAccessDefect) {
   addRecorder();
-  harnessState().formatters.push_back(nullptr);
+  harnessState().appendFormatter(nullptr);
   EXPECT_EQ(runSuiteAndDescribeLeaving(), "NilAccessDefect: cannot dispatch; dispatcher is nil");
   const std::vector<std::string> expected = {"suiteStarted protocol", "suiteEnded"};
   EXPECT_EQ(log, expected);
@@ -435,7 +438,7 @@ TEST_F(RunProtocolTest, ProtocolStepsRunAtTheLineOfTheSuiteCall) {
 TEST_F(RunProtocolTest, AbortOnErrorQuitsAfterEveryFormatterHeardTheFailure) {
   struct StderrEcho : qor::harness::OutputFormatter {
     explicit StderrEcho(const char* label) : label(label) {}
-    void failureOccurred(const std::vector<std::string>&, std::string_view) override {
+    void failureOccurred(const qor::harness::Failure&) override {
       std::fprintf(stderr, "%s failureOccurred\n", label);
     }
     void testEnded(const qor::harness::TestResult&) override {
@@ -444,9 +447,9 @@ TEST_F(RunProtocolTest, AbortOnErrorQuitsAfterEveryFormatterHeardTheFailure) {
     void suiteEnded() override { std::fprintf(stderr, "%s suiteEnded\n", label); }
     const char* label;
   };
-  harnessState().formatters.push_back(std::make_shared<StderrEcho>("A"));
-  harnessState().formatters.push_back(std::make_shared<StderrEcho>("B"));
-  harnessState().abortOnError = true;
+  harnessState().appendFormatter(std::make_shared<StderrEcho>("A"));
+  harnessState().appendFormatter(std::make_shared<StderrEcho>("B"));
+  harnessState().setAbortOnError(true);
   firstBody = failValueCheck;
   EXPECT_EXIT(qor::harness::runSuite(protocolSuite), ::testing::ExitedWithCode(1),
               ::testing::AllOf(::testing::HasSubstr("A failureOccurred\nB failureOccurred\n"),

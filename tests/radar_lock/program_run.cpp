@@ -12,9 +12,9 @@ namespace radar_lock_program {
 
 ProgramRun runProgram(const std::vector<std::string>& arguments) {
   ProgramRun run{0, {}};
-  qor::harness::harnessState() = qor::harness::HarnessState{};
+  qor::harness::resetHarnessState();
   qor::runtime::setProgramResult(0);
-  qor::harness::harnessState().formatters.push_back(
+  qor::harness::harnessState().appendFormatter(
       std::make_shared<qor::harness::testing_support::RecordingFormatter>(run.log));
 
   std::vector<std::string> storage = {"test_radar_lock"};
@@ -26,7 +26,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments) {
   argv.push_back(nullptr);
   run.status = runRadarLockTestProgram(static_cast<int>(storage.size()), argv.data());
 
-  qor::harness::harnessState() = qor::harness::HarnessState{};
+  qor::harness::resetHarnessState();
   qor::runtime::setProgramResult(0);
   return run;
 }

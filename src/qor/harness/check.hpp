@@ -48,8 +48,7 @@ namespace check_detail {
 
 template <class T>
 concept CharacterType = std::same_as<T, char> || std::same_as<T, wchar_t> ||
-                        std::same_as<T, char8_t> || std::same_as<T, char16_t> ||
-                        std::same_as<T, char32_t>;
+    std::same_as<T, char8_t> || std::same_as<T, char16_t> || std::same_as<T, char32_t>;
 
 // Integers, characters and bool compare by their mathematical value.
 template <class T>
@@ -132,7 +131,8 @@ constexpr bool compare(const L& left, const R& right) {
 // Scalars (numbers, pointers, enums) are held by value, arrays as pointers; anything else by
 // reference to the operand, which lives until the check's full expression ends.
 template <class T>
-using Held = std::conditional_t<std::is_scalar_v<std::decay_t<T>>, std::decay_t<T>, const T&>;
+using Held =
+    std::conditional_t<std::is_scalar_v<std::decay_t<const T>>, std::decay_t<const T>, const T&>;
 
 }  // namespace check_detail
 
@@ -149,12 +149,12 @@ struct EvaluatedComparison {
 
 // What follows a whole comparison in an expression that chains operators (a == b == c,
 // a < b & c) makes a unary check: these give the outcome as C++ would.
-#define QOR_CHAINED_OPERATOR_(op)                                                          \
-  template <class Left, class Right, Comparison Op, class Other>                           \
-  constexpr auto operator op(const EvaluatedComparison<Left, Right, Op>& evaluated,       \
-                             const Other& other)                                           \
-      ->decltype(static_cast<bool>(evaluated) op other) {                                  \
-    return static_cast<bool>(evaluated) op other;                                          \
+#define QOR_CHAINED_OPERATOR_(op)                                                   \
+  template <class Left, class Right, Comparison Op, class Other>                    \
+  constexpr auto operator op(const EvaluatedComparison<Left, Right, Op>& evaluated, \
+                             const Other& other)                                    \
+      ->decltype(static_cast<bool>(evaluated) op other) {                           \
+    return static_cast<bool>(evaluated) op other;                                   \
   }
 QOR_CHAINED_OPERATOR_(==)
 QOR_CHAINED_OPERATOR_(!=)
@@ -174,7 +174,8 @@ struct CapturedLeft {
   check_detail::Held<Left> value;
 
   template <class Right>
-  constexpr EvaluatedComparison<Left, Right, Comparison::Equal> operator==(const Right& right) const {
+  constexpr EvaluatedComparison<Left, Right, Comparison::Equal> operator==(
+      const Right& right) const {
     return {value, right};
   }
   template <class Right>
@@ -192,7 +193,8 @@ struct CapturedLeft {
     return {value, right};
   }
   template <class Right>
-  constexpr EvaluatedComparison<Left, Right, Comparison::Greater> operator>(const Right& right) const {
+  constexpr EvaluatedComparison<Left, Right, Comparison::Greater> operator>(
+      const Right& right) const {
     return {value, right};
   }
   template <class Right>
@@ -212,11 +214,10 @@ struct CapturedLeft {
   constexpr auto operator^(const Right& right) const -> decltype(value ^ right) {
     return value ^ right;
   }
-  constexpr explicit operator bool() const
-    requires requires(const check_detail::Held<Left>& v) { static_cast<bool>(v); }
-  {
-    return static_cast<bool>(value);
+  constexpr explicit operator bool() const requires requires(const check_detail::Held<Left>& v) {
+    static_cast<bool>(v);
   }
+  { return static_cast<bool>(value); }
 };
 
 // "<=" binds tighter than every comparison but looser than arithmetic, so in
@@ -239,7 +240,9 @@ template <class Left, class Right, Comparison Op>
 inline constexpr bool IsComparison<EvaluatedComparison<Left, Right, Op>> = true;
 
 template <class T>
-concept ConvertsToBool = requires(const T& outcome) { static_cast<bool>(outcome); };
+concept ConvertsToBool = requires(const T& outcome) {
+  static_cast<bool>(outcome);
+};
 
 // The report of a failed comparison. When the text splits at the operator the compiler used,
 // each operand line names its text; otherwise no text could be named for certain, and the
@@ -249,9 +252,8 @@ template <std::size_t Capacity, class Left, class Right, Comparison Op>
     const CheckSite<Capacity>& site, bool fatal,
     const EvaluatedComparison<Left, Right, Op>& evaluated) {
   const bool splits = site.split.isComparison && site.split.comparison == Op;
-  beginCheckFailure({site.file(), site.line,
-                     splits ? site.messageColumn() : site.expressionColumn, site.expression(),
-                     splits ? site.message() : std::string_view{}, fatal});
+  beginCheckFailure({site.file(), site.line, splits ? site.messageColumn() : site.expressionColumn,
+                     site.expression(), splits ? site.message() : std::string_view{}, fatal});
   if (splits) {
     if (!site.left.isNumberLiteral) {
       ValueText out = addOperand(site.leftText());
@@ -323,8 +325,8 @@ template <std::size_t Capacity>
 // QOR_CHK_NEAR: |actual - expected| <= tolerance, NaN failing.
 template <std::size_t Capacity, class Actual, class Expected, class Tolerance>
 void verifyNear(const CheckSite<Capacity>& site, std::string_view actualText,
-                std::string_view expectedText, std::string_view toleranceText,
-                const Actual& actual, const Expected& expected, const Tolerance& tolerance) {
+                std::string_view expectedText, std::string_view toleranceText, const Actual& actual,
+                const Expected& expected, const Tolerance& tolerance) {
   static_assert(std::is_arithmetic_v<Actual> && std::is_arithmetic_v<Expected> &&
                     std::is_arithmetic_v<Tolerance>,
                 "QOR_CHK_NEAR compares numbers");
@@ -400,37 +402,37 @@ constexpr auto makeUnsplitCheckSite(const char (&file)[FileSize], std::int64_t l
 #define QOR_REQUIRE(...) QOR_CHECK_("QOR_REQUIRE", true, __VA_ARGS__)
 
 // Holds when evaluating `expression` raises `Type` (or a type derived from it).
-#define QOR_CHK_RAISES(expression, ...)                                                       \
-  do {                                                                                        \
-    static constexpr auto qorRaisesText_ =                                                    \
-        ::qor::harness::joinTexts(#expression, " raises ", #__VA_ARGS__);                     \
-    static constexpr auto qorCheckSite_ = ::qor::harness::makeUnsplitCheckSite(               \
-        __FILE__, QOR_CHECK_LINE_(),                                                          \
-        QOR_CHECK_EXPRESSION_COLUMN_("QOR_CHK_RAISES", #expression ", " #__VA_ARGS__),        \
-        qorRaisesText_);                                                                      \
-    bool qorRaised_ = false;                                                                  \
-    try {                                                                                     \
-      QOR_AT(static_cast<void>(expression));                                                  \
-    } catch (const __VA_ARGS__&) {                                                            \
-      qorRaised_ = true;                                                                      \
-    } catch (...) {                                                                           \
-      qorRaised_ = true;                                                                      \
-      QOR_AT(::qor::harness::failRaises(qorCheckSite_, true));                                \
-    }                                                                                         \
-    if (!qorRaised_) {                                                                        \
-      QOR_AT(::qor::harness::failRaises(qorCheckSite_, false));                               \
-    }                                                                                         \
+#define QOR_CHK_RAISES(expression, ...)                                                \
+  do {                                                                                 \
+    static constexpr auto qorRaisesText_ =                                             \
+        ::qor::harness::joinTexts(#expression, " raises ", #__VA_ARGS__);              \
+    static constexpr auto qorCheckSite_ = ::qor::harness::makeUnsplitCheckSite(        \
+        __FILE__, QOR_CHECK_LINE_(),                                                   \
+        QOR_CHECK_EXPRESSION_COLUMN_("QOR_CHK_RAISES", #expression ", " #__VA_ARGS__), \
+        qorRaisesText_);                                                               \
+    bool qorRaised_ = false;                                                           \
+    try {                                                                              \
+      QOR_AT(static_cast<void>(expression));                                           \
+    } catch (const __VA_ARGS__&) {                                                     \
+      qorRaised_ = true;                                                               \
+    } catch (...) {                                                                    \
+      qorRaised_ = true;                                                               \
+      QOR_AT(::qor::harness::failRaises(qorCheckSite_, true));                         \
+    }                                                                                  \
+    if (!qorRaised_) {                                                                 \
+      QOR_AT(::qor::harness::failRaises(qorCheckSite_, false));                        \
+    }                                                                                  \
   } while (false)
 
 // Holds when |actual - expected| <= tolerance; a NaN anywhere fails it.
-#define QOR_CHK_NEAR(actual, expected, tolerance)                                               \
-  do {                                                                                          \
-    static constexpr auto qorNearText_ =                                                        \
-        ::qor::harness::joinTexts(#actual, " is within ", #tolerance, " of ", #expected);       \
-    static constexpr auto qorCheckSite_ = ::qor::harness::makeUnsplitCheckSite(                 \
-        __FILE__, QOR_CHECK_LINE_(),                                                            \
-        QOR_CHECK_EXPRESSION_COLUMN_("QOR_CHK_NEAR", #actual ", " #expected ", " #tolerance),   \
-        qorNearText_);                                                                          \
-    QOR_AT(::qor::harness::verifyNear(qorCheckSite_, #actual, #expected, #tolerance, (actual),  \
-                                      (expected), (tolerance)));                                \
+#define QOR_CHK_NEAR(actual, expected, tolerance)                                              \
+  do {                                                                                         \
+    static constexpr auto qorNearText_ =                                                       \
+        ::qor::harness::joinTexts(#actual, " is within ", #tolerance, " of ", #expected);      \
+    static constexpr auto qorCheckSite_ = ::qor::harness::makeUnsplitCheckSite(                \
+        __FILE__, QOR_CHECK_LINE_(),                                                           \
+        QOR_CHECK_EXPRESSION_COLUMN_("QOR_CHK_NEAR", #actual ", " #expected ", " #tolerance),  \
+        qorNearText_);                                                                         \
+    QOR_AT(::qor::harness::verifyNear(qorCheckSite_, #actual, #expected, #tolerance, (actual), \
+                                      (expected), (tolerance)));                               \
   } while (false)

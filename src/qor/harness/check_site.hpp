@@ -160,8 +160,8 @@ constexpr bool isBinaryAmpersand(std::string_view text, std::size_t i) noexcept 
     return false;
   }
   const char before = text[j - 1];
-  return isWordChar(before) || before == ')' || before == ']' || before == '}' ||
-         before == '\'' || before == '"' || before == '.';
+  return isWordChar(before) || before == ')' || before == ']' || before == '}' || before == '\'' ||
+         before == '"' || before == '.';
 }
 
 // The operator word (and, or, not_eq, ...) or keyword `operator` that starts at i, if any.
@@ -473,6 +473,11 @@ constexpr CheckSite<Capacity> buildCheckSite(std::string_view file, std::int64_t
   return site;
 }
 
+// The column `length` characters before `column`, or 0 when that passes the line's start.
+constexpr std::int64_t columnBefore(std::int64_t column, std::int64_t length) noexcept {
+  return column >= length ? column - length : 0;
+}
+
 // The site of a check from the literals __FILE__ and #expression, sized to fit them.
 template <std::size_t FileSize, std::size_t ExpressionSize>
 constexpr auto makeCheckSite(const char (&file)[FileSize], std::int64_t line,
@@ -489,12 +494,14 @@ constexpr auto makeCheckSite(const char (&file)[FileSize], std::int64_t line,
 // character of its name, Clang at its closing parenthesis; the column of the expression's first
 // character follows from the name's length or from the length of the arguments' text. Both see
 // the arguments as the preprocessor hands them over: spaces inside collapsed to one, none kept
-// right inside the parentheses.
+// right inside the parentheses. A check written over several lines stands at its first line
+// under GCC and at its last under Clang, whose column is then counted back from the closing
+// parenthesis (0 when that would pass the line's start).
 #if defined(__clang__)
 #define QOR_CHECK_LINE_() static_cast<std::int64_t>(__builtin_LINE())
-#define QOR_CHECK_EXPRESSION_COLUMN_(macroName, argumentsText) \
-  (static_cast<std::int64_t>(__builtin_COLUMN()) - 1 -         \
-   static_cast<std::int64_t>(sizeof(argumentsText) - 1))
+#define QOR_CHECK_EXPRESSION_COLUMN_(macroName, argumentsText)                    \
+  ::qor::harness::columnBefore(static_cast<std::int64_t>(__builtin_COLUMN()) - 1, \
+                               static_cast<std::int64_t>(sizeof(argumentsText) - 1))
 #else
 #include <source_location>
 #define QOR_CHECK_LINE_() static_cast<std::int64_t>(::std::source_location::current().line())

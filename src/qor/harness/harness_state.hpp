@@ -33,7 +33,9 @@ class HarnessState {
   bool wantsConsole() const noexcept {
     return !consoleRegistered_ && (formatters_.empty() || consoleBeside_);
   }
-  void chooseConsole(ConsoleReport choice) noexcept { consoleBeside_ = choice == ConsoleReport::Beside; }
+  void chooseConsole(ConsoleReport choice) noexcept {
+    consoleBeside_ = choice == ConsoleReport::Beside;
+  }
 
   // The failure being reported: its lines oldest first, and the records of its check and
   // exception when there are any.

@@ -46,15 +46,18 @@ namespace operand_text_detail {
 void toString() = delete;
 
 template <class T>
-concept HasToString = requires(const T& value) { std::string_view(toString(value)); };
+concept HasToString = requires(const T& value) {
+  std::string_view(toString(value));
+};
 
 template <class T>
-concept Streamable = requires(std::ostream& stream, const T& value) { stream << value; };
+concept Streamable = requires(std::ostream& stream, const T& value) {
+  stream << value;
+};
 
 template <class T>
 concept CharacterType = std::same_as<T, char> || std::same_as<T, wchar_t> ||
-                        std::same_as<T, char8_t> || std::same_as<T, char16_t> ||
-                        std::same_as<T, char32_t>;
+    std::same_as<T, char8_t> || std::same_as<T, char16_t> || std::same_as<T, char32_t>;
 
 template <class T>
 inline constexpr bool CannotShow = false;
@@ -102,7 +105,8 @@ void writeValue(ValueText& out, const T& value) {
   } else if constexpr (std::convertible_to<const Decayed&, std::u8string_view>) {
     const std::u8string_view text(value);
     out.quoted(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  } else if constexpr (std::is_pointer_v<Decayed> && std::is_function_v<std::remove_pointer_t<Decayed>>) {
+  } else if constexpr (std::is_pointer_v<Decayed> &&
+                       std::is_function_v<std::remove_pointer_t<Decayed>>) {
     if (value == nullptr) {
       out.plain("nullptr");
     } else {

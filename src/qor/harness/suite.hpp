@@ -115,12 +115,10 @@ inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body
 // Defines the suite object `variable` named `suiteName`; the braces that follow are its setup
 // step:  QOR_SUITE(radarLock, "radar_lock") { QOR_AT(init()); }
 // The object has external linkage, so other files can add tests after QOR_SUITE_EXTERN.
-#define QOR_SUITE(variable, suiteName)                                                      \
-  static void QOR_CONCAT_(variable, Setup_)();                                              \
-  constinit ::qor::harness::Suite variable{suiteName, &QOR_CONCAT_(variable, Setup_),       \
-                                           __FILE__};                                       \
-  static const ::qor::harness::SuiteRegistration QOR_CONCAT_(variable, Registration_){     \
-      variable};                                                                            \
+#define QOR_SUITE(variable, suiteName)                                                           \
+  static void QOR_CONCAT_(variable, Setup_)();                                                   \
+  constinit ::qor::harness::Suite variable{suiteName, &QOR_CONCAT_(variable, Setup_), __FILE__}; \
+  static const ::qor::harness::SuiteRegistration QOR_CONCAT_(variable, Registration_){variable}; \
   static void QOR_CONCAT_(variable, Setup_)()
 
 // Declares, in another file, a suite defined once with QOR_SUITE:  QOR_SUITE_EXTERN(radarLock);
@@ -131,8 +129,7 @@ inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body
 // Each test's names come from __COUNTER__, so several tests may stand on one line.
 #define QOR_TEST(variable, testName) \
   QOR_TEST_WITH_ID_(variable, testName, QOR_CONCAT_(qorTestBody, __COUNTER__))
-#define QOR_TEST_WITH_ID_(variable, testName, body)                                     \
-  static void body();                                                                   \
-  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body, \
-                                                          __FILE__};                    \
+#define QOR_TEST_WITH_ID_(variable, testName, body)                                              \
+  static void body();                                                                            \
+  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body, __FILE__}; \
   static void body()

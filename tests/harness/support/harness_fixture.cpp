@@ -9,7 +9,7 @@ namespace qor::harness::testing_support {
 
 namespace {
 void resetHarness() {
-  harnessState() = HarnessState{};
+  qor::harness::resetHarnessState();
   runtime::storeCommandLine(0, nullptr);
   runtime::setProgramResult(0);
 }
@@ -24,7 +24,7 @@ void HarnessFixture::TearDown() { resetHarness(); }
 
 std::shared_ptr<RecordingFormatter> HarnessFixture::addRecorder(std::string label) {
   auto recorder = std::make_shared<RecordingFormatter>(log, std::move(label));
-  harnessState().formatters.push_back(recorder);
+  harnessState().appendFormatter(recorder);
   return recorder;
 }
 

@@ -18,8 +18,19 @@ void RecordingFormatter::testStarted(std::string_view testName) {
   record(Notification::TestStarted, "testStarted " + std::string(testName));
 }
 
-void RecordingFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
-                                         std::string_view stackTrace) {
+void RecordingFormatter::runStarted(const RunStart& runStart) { runStarts.push_back(runStart); }
+
+void RecordingFormatter::runEnded(const RunSummary& summary) { runSummaries.push_back(summary); }
+
+void RecordingFormatter::failureOccurred(const Failure& failure) {
+  const std::vector<std::string>& checkpoints = failure.checkpoints;
+  const std::string_view stackTrace = failure.stackTrace;
+  if (failure.check != nullptr) {
+    checks.push_back(*failure.check);
+  }
+  if (failure.exception != nullptr) {
+    exceptions.push_back(*failure.exception);
+  }
   std::string line = "failureOccurred ";
   for (std::size_t i = 0; i < checkpoints.size(); ++i) {
     line += i == 0 ? "" : " | ";
@@ -33,6 +44,7 @@ void RecordingFormatter::failureOccurred(const std::vector<std::string>& checkpo
 }
 
 void RecordingFormatter::testEnded(const TestResult& testResult) {
+  results.push_back(testResult);
   record(Notification::TestEnded, "testEnded " + testResult.suiteName + "/" + testResult.testName +
                                       " " + std::string(statusText(testResult.status)));
 }

@@ -21,15 +21,25 @@ class RecordingFormatter : public OutputFormatter {
 
   void suiteStarted(std::string_view suiteName) override;
   void testStarted(std::string_view testName) override;
-  void failureOccurred(const std::vector<std::string>& checkpoints,
-                       std::string_view stackTrace) override;
+  void runStarted(const RunStart& runStart) override;
+  void failureOccurred(const Failure& failure) override;
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
 
   // Runs after the notification is logged; may raise.
   std::function<void(Notification)> hook;
+  void runEnded(const RunSummary& summary) override;
+
   // The stack trace of each failureOccurred, in order.
   std::vector<std::string> stackTraces;
+  // The records of the failed checks and captured exceptions, in order.
+  std::vector<CheckFailure> checks;
+  std::vector<UnhandledException> exceptions;
+  // Run events, kept apart from the log (a program run by runSuite has none).
+  std::vector<RunStart> runStarts;
+  std::vector<RunSummary> runSummaries;
+  // The result of every testEnded, durations included.
+  std::vector<TestResult> results;
 
  private:
   void record(Notification notification, std::string line);

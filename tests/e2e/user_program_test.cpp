@@ -1,0 +1,59 @@
+// The user program (tests/user_program), whose main comes from qor::harness_main: its report
+// when every check holds, and with every check failing on purpose, byte for byte, positions
+// included; its filters and abort setting work as test_radar_lock's do.
+#include <gtest/gtest.h>
+
+#include "program_case.hpp"
+#include "programs_under_test.hpp"
+
+namespace qor::e2e {
+namespace {
+
+constexpr auto Pipe = StdoutKind::Pipe;
+const std::pair<std::string, std::string> FailOnPurpose = {"USER_PROGRAM_FAIL", "1"};
+
+class UserProgramRun : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(UserProgramRun, ReportsAsTheGoldenFileSays) {
+  const ProgramCase& c = GetParam();
+  EXPECT_TRUE(sameRun(c.name, expectedRunOf(c), runCase(c)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UserProgramRun,
+                         ::testing::Values(ProgramCase{"UserProgramPasses",
+                                                       UserProgram,
+                                                       {},
+                                                       {},
+                                                       Pipe,
+                                                       "user_program.pass.txt",
+                                                       nullptr,
+                                                       "exit status 0"},
+                                           ProgramCase{"UserProgramFailsOnPurpose",
+                                                       UserProgram,
+                                                       {},
+                                                       {FailOnPurpose},
+                                                       Pipe,
+                                                       "user_program.fail.txt",
+                                                       nullptr,
+                                                       "exit status 1"},
+                                           ProgramCase{"UserProgramFiltered",
+                                                       UserProgram,
+                                                       {"shelf::*on a line", "values::numbers"},
+                                                       {FailOnPurpose},
+                                                       Pipe,
+                                                       "user_program.filtered.txt",
+                                                       nullptr,
+                                                       "exit status 1"},
+                                           ProgramCase{
+                                               "UserProgramAbortsAtTheFirstFailure",
+                                               UserProgram,
+                                               {},
+                                               {FailOnPurpose, {"QORTEST_ABORT_ON_ERROR", ""}},
+                                               Pipe,
+                                               "user_program.abort.txt",
+                                               nullptr,
+                                               "exit status 1"}),
+                         ProgramCaseName{});
+
+}  // namespace
+}  // namespace qor::e2e
