@@ -257,6 +257,10 @@ void runSuite(const Suite& suite) {
   // Outside the suite's protection: if it raises, no formatter hears of the suite.
   ensureInitialized();
   const SuitePlan plan = planSuites({&suite});
+  if (runSettings().list) {
+    listPlannedTests(plan);
+    return;
+  }
   runPlannedSuite(plan.front());
 }
 
