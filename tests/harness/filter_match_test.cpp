@@ -103,15 +103,19 @@ TEST(MatchFilterTest, ExactNameWinsOverPatternSyntax) {
 const std::vector<std::string> RadarLockTests(qor::testing::RadarLockTestNames.begin(),
                                               qor::testing::RadarLockTestNames.end());
 
-class CommandLineSelectionTest : public qor::harness::testing_support::HarnessFixture {};
+// One command line and the radar_lock tests it selects.
+struct SelectionRow {
+  std::vector<std::string> arguments;
+  std::vector<std::string> selected;
+};
 
-TEST_F(CommandLineSelectionTest, RadarLockCommandLines) {
-  struct Row {
-    std::vector<std::string> arguments;
-    std::vector<std::string> selected;
-  };
+void PrintTo(const SelectionRow& row, std::ostream* os) {
+  *os << ::testing::PrintToString(row.arguments);
+}
+
+std::vector<SelectionRow> radarLockCommandLines() {
   const std::vector<std::string> lockFrom(RadarLockTests.begin() + 1, RadarLockTests.begin() + 5);
-  const std::vector<Row> rows = {
+  return {
       {{}, RadarLockTests},
       {{"radar_lock::lock*"}, lockFrom},
       {{"::clamp*"}, {RadarLockTests[7], RadarLockTests[8]}},
@@ -131,28 +135,33 @@ TEST_F(CommandLineSelectionTest, RadarLockCommandLines) {
       {{"overshoot*", "overshoot*"}, {"overshoot direction right", "overshoot direction left"}},
       {{"-v"}, {}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::PrintToString(row.arguments));
-    SetUp();
-    addRecorder();
-    std::vector<std::string> argumentStorage = {"test_radar_lock"};
-    argumentStorage.insert(argumentStorage.end(), row.arguments.begin(), row.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argumentStorage) {
-      argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    qor::runtime::storeCommandLine(static_cast<int>(argumentStorage.size()), argv.data());
-    qor::harness::ensureInitialized();
-    std::vector<std::string> selected;
-    for (const std::string& test : RadarLockTests) {
-      if (qor::harness::shouldRun("radar_lock", test)) {
-        selected.push_back(test);
-      }
-    }
-    EXPECT_EQ(selected, row.selected);
-    TearDown();
-  }
 }
+
+class CommandLineSelectionTest : public qor::harness::testing_support::HarnessFixture,
+                                 public ::testing::WithParamInterface<SelectionRow> {};
+
+TEST_P(CommandLineSelectionTest, SelectsTheTestsOfTheTable) {
+  const SelectionRow& row = GetParam();
+  addRecorder();
+  std::vector<std::string> argumentStorage = {"test_radar_lock"};
+  argumentStorage.insert(argumentStorage.end(), row.arguments.begin(), row.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argumentStorage) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  qor::runtime::storeCommandLine(static_cast<int>(argumentStorage.size()), argv.data());
+  qor::harness::ensureInitialized();
+  std::vector<std::string> selected;
+  for (const std::string& test : RadarLockTests) {
+    if (qor::harness::shouldRun("radar_lock", test)) {
+      selected.push_back(test);
+    }
+  }
+  EXPECT_EQ(selected, row.selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RadarLockCommandLines, CommandLineSelectionTest,
+                         ::testing::ValuesIn(radarLockCommandLines()));
 
 }  // namespace

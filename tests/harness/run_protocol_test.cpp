@@ -264,24 +264,28 @@ std::vector<ProtocolCase> protocolCases() {
   };
 }
 
-TEST_F(RunProtocolTest, NotificationSequences) {
-  for (const ProtocolCase& c : protocolCases()) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    auto recorder = addRecorder();
-    recorder->hook = c.hook;
-    if (c.first) {
-      firstBody = [this, first = c.first] {
-        log.push_back("body first");
-        first();
-      };
-    }
-    EXPECT_EQ(runSuiteAndDescribeLeaving(), c.expectedLeaving);
-    EXPECT_EQ(log, c.expectedLog);
-    EXPECT_EQ(qor::runtime::programResult(), c.expectedProgramResult);
-    TearDown();
+void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
+
+class NotificationSequenceTest : public RunProtocolTest,
+                                 public ::testing::WithParamInterface<ProtocolCase> {};
+
+TEST_P(NotificationSequenceTest, FollowsTheProtocol) {
+  const ProtocolCase& c = GetParam();
+  auto recorder = addRecorder();
+  recorder->hook = c.hook;
+  if (c.first) {
+    firstBody = [this, first = c.first] {
+      log.push_back("body first");
+      first();
+    };
   }
+  EXPECT_EQ(runSuiteAndDescribeLeaving(), c.expectedLeaving);
+  EXPECT_EQ(log, c.expectedLog);
+  EXPECT_EQ(qor::runtime::programResult(), c.expectedProgramResult);
 }
+
+INSTANTIATE_TEST_SUITE_P(NotificationSequences, NotificationSequenceTest,
+                         ::testing::ValuesIn(protocolCases()));
 
 TEST_F(RunProtocolTest, SetupFailureFailsEachTestWithoutItsBody) {
   addRecorder();

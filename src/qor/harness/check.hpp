@@ -1,8 +1,10 @@
 // The checks: QOR_CHK(expr) and QOR_REQUIRE(expr) on a comparison of any two values that can be
 // compared and shown, or on anything that converts to bool; QOR_CHK_RAISES(expr, Type) and
-// QOR_CHK_NEAR(actual, expected, tolerance). Each operand is evaluated once. A failure records
-// the site's message and the operand lines and reports it; QOR_CHK lets the test go on,
-// QOR_REQUIRE ends it. A check keeps no frame: it marks its line in the caller's.
+// QOR_CHK_NEAR(actual, expected, tolerance). Each operand is evaluated once; numbers compare
+// as C++ compares them, but integers by their mathematical value whatever their signedness,
+// and floating values by IEEE's rules: a NaN fails every comparison except !=, which it holds.
+// A failure records the site's message and the operand lines and reports it; QOR_CHK lets the
+// test go on, QOR_REQUIRE ends it. A check keeps no frame: it marks its line in the caller's.
 #pragma once
 
 #include <concepts>

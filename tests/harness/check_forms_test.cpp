@@ -1,0 +1,308 @@
+// The checks beyond a comparison of numbers, run inside real suites: every kind of operand as
+// its line shows it, unary checks, QOR_REQUIRE ending its test, QOR_CHK_RAISES and QOR_CHK_NEAR,
+// the fields of the structured events, tests on one line, and adding a formatter.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qor/harness/unittest.hpp"
+#include "support/environment_guard.hpp"
+#include "support/harness_fixture.hpp"
+
+namespace {
+
+using qor::harness::harnessState;
+using qor::harness::testing_support::HarnessFixture;
+
+std::function<void()> formsBody;
+
+QOR_SUITE(formsSuite, "forms") {}
+QOR_TEST(formsSuite, "body") { formsBody(); }
+// clang-format off
+QOR_TEST(formsSuite, "left on a line") {} QOR_TEST(formsSuite, "right on a line") {}
+// clang-format on
+
+enum class Colour : std::int16_t { Red = -2, Blue = 9 };
+
+struct Named {
+  int id;
+};
+std::string toString(const Named& named) { return "named #" + std::to_string(named.id); }
+
+struct Streamed {
+  int id;
+};
+std::ostream& operator<<(std::ostream& stream, const Streamed& streamed) {
+  return stream << "streamed " << streamed.id;
+}
+
+template <class T>
+std::string valueText(const T& value) {
+  std::string text;
+  qor::harness::ValueText out(&text);
+  qor::harness::writeValue(out, value);
+  return text;
+}
+
+TEST(OperandTextTest, EachKindOfValue) {
+  int object = 0;
+  const void* const address = reinterpret_cast<const void*>(std::uintptr_t{0xBEEF});
+  const struct {
+    std::string shown;
+    std::string expected;
+  } rows[] = {
+      {valueText(-7), "-7"},
+      {valueText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+      {valueText(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
+      {valueText(static_cast<unsigned char>(200)), "200"},
+      {valueText(0.1 + 0.2), "0.30000000000000004"},
+      {valueText(2.5F), "2.5"},
+      {valueText(true), "true"},
+      {valueText(false), "false"},
+      {valueText('a'), "'a'"},
+      {valueText('\''), "'\\''"},
+      {valueText('\n'), "'\\n'"},
+      {valueText('\x1b'), "'\\x1B'"},
+      {valueText(static_cast<char>(0xE9)), "'\\xE9'"},
+      {valueText(U'\u00e9'), "'\xc3\xa9'"},
+      {valueText(static_cast<char32_t>(0xD800)), "'\\x{D800}'"},
+      {valueText(std::string("a\"b\\c\td\ne")), "\"a\\\"b\\\\c\\td\\ne\""},
+      {valueText(std::string_view("caf\xc3\xa9 \x01\x7f")), "\"caf\xc3\xa9 \\x01\\x7F\""},
+      {valueText(std::string("\xc3\x28 \xed\xa0\x80 \xc0\xaf")),
+       "\"\\xC3( \\xED\\xA0\\x80 \\xC0\\xAF\""},
+      {valueText("literal"), "\"literal\""},
+      {valueText(static_cast<const char*>(nullptr)), "nullptr"},
+      {valueText(nullptr), "nullptr"},
+      {valueText(static_cast<int*>(nullptr)), "nullptr"},
+      {valueText(address), "0xbeef"},
+      {valueText(&object).substr(0, 2), "0x"},
+      {valueText(Colour::Red), "-2"},
+      {valueText(Colour::Blue), "9"},
+      {valueText(Named{4}), "named #4"},
+      {valueText(Streamed{5}), "streamed 5"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.shown, row.expected);
+  }
+}
+
+TEST(CheckComparisonTest, MixedTypesCompareByValue) {
+  using qor::harness::Decomposer;
+  const std::size_t four = 4;
+  EXPECT_TRUE(((Decomposer{} <= four) == 4).holds());
+  EXPECT_TRUE(((Decomposer{} <= -1) < four).holds());
+  EXPECT_FALSE(((Decomposer{} <= std::uint64_t{0xFFFFFFFFFFFFFFFF}) == -1).holds());
+  EXPECT_TRUE(((Decomposer{} <= 'a') == 'a').holds());
+  EXPECT_TRUE(((Decomposer{} <= static_cast<char>(-1)) < 0U).holds() ==
+              (static_cast<char>(-1) < 0));
+  EXPECT_TRUE(((Decomposer{} <= true) == 1).holds());
+  EXPECT_TRUE(((Decomposer{} <= std::string("x")) == "x").holds());
+  EXPECT_TRUE(((Decomposer{} <= Colour::Red) != Colour::Blue).holds());
+}
+
+class CheckFormsTest : public HarnessFixture {
+ protected:
+  void SetUp() override {
+    HarnessFixture::SetUp();
+    recorder = addRecorder();
+    harnessState().addFilter("forms::body");
+  }
+  void TearDown() override {
+    formsBody = nullptr;
+    HarnessFixture::TearDown();
+  }
+  // Runs the body as the test "forms::body" and returns the failure lines it reported.
+  std::vector<std::string> failuresOf(std::function<void()> body) {
+    formsBody = std::move(body);
+    qor::harness::runSuite(formsSuite);
+    std::vector<std::string> failures;
+    for (const std::string& line : log) {
+      if (line.rfind("failureOccurred ", 0) == 0) {
+        failures.push_back(line.substr(16));
+      }
+    }
+    return failures;
+  }
+  std::string at(int line, int column, const std::string& expression) const {
+    return qor::harness::testing_support::checkMessage(__FILE__, line, column, expression);
+  }
+  std::shared_ptr<qor::harness::testing_support::RecordingFormatter> recorder;
+};
+
+TEST_F(CheckFormsTest, UnaryChecksShowTheExpressionWasFalse) {
+  const bool ready = false;
+  const std::vector<int> empty;
+  int line = 0;
+  const auto failures = failuresOf([&] {
+    line = __LINE__ + 1;
+    QOR_CHK(ready);
+    QOR_CHK(!empty.empty());
+    QOR_CHK(empty.size() == 0 && ready);
+  });
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          at(line, 12, "ready") + " | ready was false",
+                          at(line + 1, 12, "!empty.empty()") + " | !empty.empty() was false",
+                          at(line + 2, 12, "empty.size() == 0 && ready") +
+                              " | empty.size() == 0 && ready was false"}));
+}
+
+TEST_F(CheckFormsTest, ComparisonsOfAnyValueNameTheirOperands) {
+  const std::vector<int> v{1, 2, 3};
+  const int* p = &v[0];
+  const std::string name = "y";
+  int line = 0;
+  const auto failures = failuresOf([&] {
+    line = __LINE__ + 1;
+    QOR_CHK(v.size() == 4);
+    QOR_CHK(p == nullptr);
+    QOR_CHK(name == std::string("x"));
+    QOR_CHK(Colour::Red == Colour::Blue);
+  });
+  ASSERT_EQ(failures.size(), 4U);
+  EXPECT_EQ(failures[0], at(line, 21, "v.size() == 4") + " | v.size() was 3");
+  EXPECT_EQ(failures[1].substr(0, failures[1].find(" | ")), at(line + 1, 14, "p == nullptr"));
+  EXPECT_NE(failures[1].find(" | p was 0x"), std::string::npos);
+  EXPECT_EQ(failures[2], at(line + 2, 17, "name == std::string(\"x\")") +
+                             " | name was \"y\" | std::string(\"x\") was \"x\"");
+  EXPECT_EQ(failures[3], at(line + 3, 24, "Colour::Red == Colour::Blue") +
+                             " | Colour::Red was -2 | Colour::Blue was 9");
+}
+
+TEST_F(CheckFormsTest, RequireEndsTheTestAfterItsReport) {
+  bool ranOn = false;
+  int line = 0;
+  const auto failures = failuresOf([&] {
+    line = __LINE__ + 1;
+    QOR_REQUIRE(1 + 1 == 3);
+    ranOn = true;
+  });
+  EXPECT_FALSE(ranOn);
+  EXPECT_EQ(failures, std::vector<std::string>{at(line, 22, "1 + 1 == 3") + " | 1 + 1 was 2"});
+  ASSERT_EQ(recorder->checks.size(), 1U);
+  EXPECT_TRUE(recorder->checks[0].fatal);
+  EXPECT_EQ(log.back(), "suiteEnded");
+  EXPECT_EQ(log[log.size() - 2], "testEnded forms/body FAILED");
+}
+
+TEST_F(CheckFormsTest, RaisesHoldsOnlyForItsType) {
+  const auto raiseValueError = [] {
+    qor::runtime::raiseExceptionEx(qor::runtime::ValueError("bad"), "ValueError");
+  };
+  int line = 0;
+  const auto failures = failuresOf([&] {
+    line = __LINE__ + 1;
+    QOR_CHK_RAISES(raiseValueError(), qor::runtime::ValueError);
+    QOR_CHK_RAISES(raiseValueError(), qor::runtime::RecoverableError);
+    QOR_CHK_RAISES(throw std::out_of_range("far"), std::logic_error);
+    QOR_CHK_RAISES(static_cast<void>(0), std::exception);
+    QOR_CHK_RAISES(raiseValueError(), std::out_of_range);
+    QOR_CHK_RAISES(throw 7, std::exception);
+  });
+  EXPECT_EQ(
+      failures,
+      (std::vector<std::string>{
+          at(line + 3, 19, "static_cast<void>(0) raises std::exception") + " | nothing was raised",
+          at(line + 4, 19, "raiseValueError() raises std::out_of_range") +
+              " | ValueError was raised: bad",
+          at(line + 5, 19, "throw 7 raises std::exception") + " | int was raised"}));
+}
+
+TEST_F(CheckFormsTest, NearShowsAllThreeValues) {
+  const double rate = 25.5;
+  int line = 0;
+  const auto failures = failuresOf([&] {
+    line = __LINE__ + 1;
+    QOR_CHK_NEAR(rate, 25.0, 0.5);
+    QOR_CHK_NEAR(rate, 25.0, 0.25);
+    QOR_CHK_NEAR(std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0);
+  });
+  ASSERT_EQ(failures.size(), 2U);
+  EXPECT_EQ(failures[0], at(line + 1, 17, "rate is within 0.25 of 25.0") +
+                             " | rate was 25.5 | 25.0 was 25.0 | 0.25 was 0.25");
+  EXPECT_EQ(failures[1].substr(0, failures[1].find(" | ")),
+            at(line + 2, 17, "std::numeric_limits<double>::quiet_NaN() is within 1.0 of 0.0"));
+}
+
+TEST_F(CheckFormsTest, EventsCarryTheirFields) {
+  const double rate = 1.0;
+  int line = 0;
+  failuresOf([&] {
+    line = __LINE__ + 1;
+    QOR_CHK(rate >= 2.0);
+    qor::runtime::raiseExceptionEx(qor::runtime::ValueError("jammed"), "ValueError");
+  });
+  ASSERT_EQ(recorder->checks.size(), 1U);
+  const qor::harness::CheckFailure& check = recorder->checks[0];
+  EXPECT_EQ(check.file, __FILE__);
+  EXPECT_EQ(check.line, line);
+  EXPECT_EQ(check.column, 17);
+  EXPECT_EQ(check.expression, "rate >= 2.0");
+  ASSERT_EQ(check.operands.size(), 1U);
+  EXPECT_EQ(check.operands[0].text, "rate");
+  EXPECT_EQ(check.operands[0].value, "1.0");
+  EXPECT_FALSE(check.fatal);
+  ASSERT_EQ(recorder->exceptions.size(), 1U);
+  const qor::harness::UnhandledException& exception = recorder->exceptions[0];
+  EXPECT_EQ(exception.typeName, "ValueError");
+  EXPECT_EQ(exception.message, "jammed");
+  EXPECT_FALSE(exception.foreign);
+  EXPECT_EQ(exception.stackTrace, recorder->stackTraces.back());
+  ASSERT_EQ(recorder->results.size(), 1U);
+  EXPECT_EQ(recorder->results[0].status, qor::harness::TestStatus::FAILED);
+}
+
+TEST_F(CheckFormsTest, RunEventsCountTheSelectionAndTheOutcomes) {
+  formsBody = [] { QOR_CHK(1 == 2); };
+  harnessState().addFilter("forms::*line");
+  qor::harness::runAllSuites();
+  ASSERT_EQ(recorder->runStarts.size(), 1U);
+  EXPECT_EQ(recorder->runStarts[0].selectedCount, 3U);
+  ASSERT_EQ(recorder->runSummaries.size(), 1U);
+  EXPECT_EQ(recorder->runSummaries[0].passed, 2U);
+  EXPECT_EQ(recorder->runSummaries[0].failed, 1U);
+  EXPECT_EQ(recorder->runSummaries[0].skipped, 0U);
+}
+
+TEST_F(CheckFormsTest, TestsOnOneLineAreTwoTestsInSourceOrder) {
+  qor::harness::resetHarnessState();
+  addRecorder();
+  harnessState().addFilter("*on a line");
+  qor::harness::runSuite(formsSuite);
+  EXPECT_EQ(log, (std::vector<std::string>{"suiteStarted forms", "testStarted left on a line",
+                                           "testEnded forms/left on a line OK",
+                                           "testStarted right on a line",
+                                           "testEnded forms/right on a line OK", "suiteEnded"}));
+}
+
+class AddFormatterTest : public HarnessFixture {};
+
+TEST_F(AddFormatterTest, BesideKeepsTheConsoleInFrontInsteadLeavesItOut) {
+  qor::harness::testing_support::EnvironmentGuard environment;
+  environment.set("QORTEST_OUTPUT_LVL", std::nullopt);
+  auto added = std::make_shared<qor::harness::OutputFormatter>();
+  qor::harness::addFormatter(added);
+  qor::harness::ensureInitialized();
+  ASSERT_EQ(harnessState().formatters().size(), 2U);
+  EXPECT_NE(std::dynamic_pointer_cast<qor::harness::ConsoleOutputFormatter>(
+                harnessState().formatters()[0]),
+            nullptr);
+  EXPECT_EQ(harnessState().formatters()[1], added);
+  EXPECT_THROW(qor::harness::addFormatter(added, qor::harness::ConsoleReport::Instead),
+               qor::runtime::ValueError);
+
+  qor::harness::resetHarnessState();
+  qor::harness::addFormatter(added, qor::harness::ConsoleReport::Instead);
+  qor::harness::ensureInitialized();
+  EXPECT_EQ(harnessState().formatters(),
+            std::vector<std::shared_ptr<qor::harness::OutputFormatter>>{added});
+}
+
+}  // namespace
