@@ -1,16 +1,17 @@
 // The one header a test source includes: suites and tests (QOR_SUITE, QOR_SUITE_EXTERN,
 // QOR_TEST), the checks (QOR_CHK, QOR_REQUIRE, QOR_CHK_RAISES, QOR_CHK_NEAR) with the types they
-// use, QOR_AT for frames, and runAllSuites/runSuite for programs that write their own main.
+// use, QOR_AT for frames, and the entries of a program that writes its own main.
 #pragma once
 
 #include "qor/harness/check.hpp"
 #include "qor/harness/suite.hpp"
+#include "qor/harness/test_program.hpp"
 
 namespace qor::harness {
 
+// Declared here too (run_protocol.hpp has them with the whole protocol), so that a test source
+// does not compile the formatter interface it never uses.
 void runSuite(const Suite& suite);
 void runAllSuites();
-// The entry of a test program in its start-up order (test_program.hpp).
-int runTestProgram(int argc, char** argv, void (*body)());
 
 }  // namespace qor::harness
