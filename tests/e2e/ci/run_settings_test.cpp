@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -107,11 +106,14 @@ TEST(Shuffle, ASeedGivesOneOrderOfTheSameTests) {
 TEST(Shuffle, RandomPrintsTheSeedThatReplaysItsOrder) {
   const qor::testing::ChildOutcome random =
       runWith(RealProgram, {{"QORTEST_SHUFFLE", "random"}, {"QORTEST_LIST", ""}});
-  std::smatch seed;
-  ASSERT_TRUE(std::regex_match(random.err, seed, std::regex("shuffle seed: ([0-9]+)\n")))
-      << random.err;
+  const std::string prefix = "shuffle seed: ";
+  ASSERT_EQ(random.err.rfind(prefix, 0), 0U) << random.err;
+  ASSERT_EQ(random.err.back(), '\n') << random.err;
+  const std::string seed = random.err.substr(prefix.size(), random.err.size() - prefix.size() - 1);
+  ASSERT_FALSE(seed.empty());
+  ASSERT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << random.err;
   const qor::testing::ChildOutcome replay =
-      runWith(RealProgram, {{"QORTEST_SHUFFLE", seed[1].str()}, {"QORTEST_LIST", ""}});
+      runWith(RealProgram, {{"QORTEST_SHUFFLE", seed}, {"QORTEST_LIST", ""}});
   EXPECT_EQ(replay.out, random.out);
   EXPECT_EQ(replay.err, "");
 }
