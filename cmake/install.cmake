@@ -1,5 +1,6 @@
 # Install rules and the qor CMake package: headers under include/qor/, the static libraries,
-# the out-of-memory stop's object file, and qorConfig.cmake with its version file, so that an
+# the out-of-memory stop's object file, qorConfig.cmake with its version file and
+# qor_discover_tests, so that an
 # outside project can say find_package(qor CONFIG REQUIRED).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -33,4 +34,5 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/qorConfigVersion.cmake
 install(FILES
   ${PROJECT_BINARY_DIR}/qorConfig.cmake
   ${PROJECT_BINARY_DIR}/qorConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/QorDiscoverTests.cmake
   DESTINATION ${QOR_INSTALL_CMAKEDIR})

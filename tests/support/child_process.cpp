@@ -28,6 +28,18 @@ DescriptorPair openStdout(StdoutKind kind) {
   if (kind == StdoutKind::Terminal) {
     return openTerminal();
   }
+  if (kind == StdoutKind::Closed) {
+    return {};
+  }
+  if (kind == StdoutKind::DevNull || kind == StdoutKind::DevFull) {
+    DescriptorPair device;
+    device.writeEnd.reset(
+        ::open(kind == StdoutKind::DevNull ? "/dev/null" : "/dev/full", O_WRONLY | O_CLOEXEC));
+    if (!device.writeEnd.isOpen()) {
+      throwErrno("open output device");
+    }
+    return device;
+  }
   DescriptorPair pipe = openPipe();
   if (kind == StdoutKind::PipeWithoutReader) {
     pipe.readEnd.reset();  // before the fork, so that no process holds a reading end
@@ -39,11 +51,23 @@ bool hasPrefix(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// The variables through which a test runner speaks to the program it runs.
+bool isRunnerConvention(std::string_view text) {
+  for (const std::string_view name : {"XML_OUTPUT_FILE=", "TEST_TOTAL_SHARDS=", "TEST_SHARD_INDEX=",
+                                      "TEST_SHARD_STATUS_FILE=", "TEST_PREMATURE_EXIT_FILE="}) {
+    if (hasPrefix(text, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> childEnvironment(const ChildLaunch& launch, int readyFd) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (!hasPrefix(text, "QORTEST_") && !hasPrefix(text, std::string(ReadyFdVariable) + "=")) {
+    if (!hasPrefix(text, "QORTEST_") && !isRunnerConvention(text) &&
+        !hasPrefix(text, std::string(ReadyFdVariable) + "=")) {
       env.emplace_back(text);
     }
   }
@@ -83,8 +107,9 @@ void defaultSignals() {
 [[noreturn]] void becomeChild(int devNull, int outFd, int errFd, int readyFd, char** argv,
                               char** envp) {
   defaultSignals();
-  if (::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 ||
-      ::dup2(errFd, STDERR_FILENO) < 0) {
+  const bool outputPlaced =
+      outFd < 0 ? ::close(STDOUT_FILENO) == 0 || errno == EBADF : ::dup2(outFd, STDOUT_FILENO) >= 0;
+  if (::dup2(devNull, STDIN_FILENO) < 0 || !outputPlaced || ::dup2(errFd, STDERR_FILENO) < 0) {
     ::_exit(126);
   }
   if (readyFd >= 0 && ::fcntl(readyFd, F_SETFD, 0) != 0) {

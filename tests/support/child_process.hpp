@@ -12,6 +12,9 @@ enum class StdoutKind {
   Pipe,               // read to its end
   Terminal,           // a pseudo-terminal, read to its end
   PipeWithoutReader,  // its reading end is closed before the child starts: every write fails
+  DevNull,            // /dev/null: every write succeeds and is dropped
+  DevFull,            // /dev/full: every write fails with ENOSPC
+  Closed,             // no standard output at all: descriptor 1 is closed in the child
 };
 
 // The child learns the descriptor to announce readiness on from this variable.
@@ -22,8 +25,9 @@ inline constexpr const char* ReadyFdVariable = "QOR_TEST_READY_FD";
 struct ChildLaunch {
   std::string program;
   std::vector<std::string> args{};  // after the program name
-  // Set on top of this process's environment, from which every QORTEST_ variable is dropped so
-  // that the caller's settings cannot leak into a case.
+  // Set on top of this process's environment, from which every QORTEST_ variable and every
+  // test runner's convention (XML_OUTPUT_FILE, TEST_SHARD_INDEX, ...) is dropped, so that the
+  // caller's settings cannot leak into a case.
   std::vector<std::pair<std::string, std::string>> env{};
   StdoutKind stdoutKind = StdoutKind::Pipe;
   // Sends SIGINT once the child has written a byte to the descriptor named by ReadyFdVariable.

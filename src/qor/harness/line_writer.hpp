@@ -1,6 +1,6 @@
 // The writer of every unstyled report line: the pieces and a line break written under the
 // stream's own lock and flushed, so another writer of the stream cannot split the line.
-// Write errors are ignored: a failed or short write goes unnoticed.
+// A failed or short write does not stop the line or raise; it is noted (report_stream.hpp).
 #pragma once
 
 #include <cstdio>

@@ -13,6 +13,9 @@
 #include "qor/harness/delivery.hpp"
 #include "qor/harness/harness_state.hpp"
 #include "qor/harness/initialization.hpp"
+#include "qor/harness/run_plan.hpp"
+#include "qor/harness/run_session.hpp"
+#include "qor/harness/run_settings.hpp"
 #include "qor/harness/test_abort.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
@@ -154,6 +157,45 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
   }
 }
 
+// The selected tests of the suites in run order, shuffled and sharded as the settings say.
+SuitePlan planSuites(const std::vector<const Suite*>& suites) {
+  SuitePlan plan;
+  for (const Suite* suite : suites) {
+    plan.push_back({suite, testsInRunOrder(*suite)});
+  }
+  const RunSettings& settings = runSettings();
+  return planRun(
+      std::move(plan),
+      [](const Suite* suite, const TestCase* test) {
+        return shouldRun(suite->name(), test->name());
+      },
+      settings.shuffleSeed, settings.shard);
+}
+
+// The planned tests of one suite between suiteStarted and suiteEnded.
+void runPlannedSuite(const PlannedSuite<const Suite*, const TestCase*>& planned) {
+  const CallerLine callerLine;
+  const Suite& suite = *planned.suite;
+  std::string testSuiteName(suite.name());
+  // Outside the suite's protection: if it raises, no formatter hears of the suite.
+  ensureInitialized();
+  std::exception_ptr leaving;
+  try {
+    deliverToFormatters([&](OutputFormatter& formatter) { formatter.suiteStarted(testSuiteName); });
+    for (const TestCase* test : planned.tests) {
+      runTest(testSuiteName, suite, *test, callerLine);
+    }
+  } catch (...) {
+    leaving = std::current_exception();
+  }
+  // Closing step; an exception from this delivery is the one that leaves the suite.
+  callerLine.mark();
+  suiteEnded();
+  if (leaving) {
+    std::rethrow_exception(leaving);
+  }
+}
+
 }  // namespace
 
 void checkpoint(std::string_view message) {
@@ -212,47 +254,42 @@ std::string_view exceptionTypeName(const runtime::Exception* e) {
 }
 
 void runSuite(const Suite& suite) {
-  const CallerLine callerLine;
-  std::string testSuiteName(suite.name());
   // Outside the suite's protection: if it raises, no formatter hears of the suite.
   ensureInitialized();
-  std::exception_ptr leaving;
-  try {
-    deliverToFormatters([&](OutputFormatter& formatter) { formatter.suiteStarted(testSuiteName); });
-    for (const TestCase* test : testsInRunOrder(suite)) {
-      runTest(testSuiteName, suite, *test, callerLine);
-    }
-  } catch (...) {
-    leaving = std::current_exception();
+  const SuitePlan plan = planSuites({&suite});
+  if (runSettings().list) {
+    listPlannedTests(plan);
+    return;
   }
-  // Closing step; an exception from this delivery is the one that leaves the suite.
-  callerLine.mark();
-  suiteEnded();
-  if (leaving) {
-    std::rethrow_exception(leaving);
-  }
+  runPlannedSuite(plan.front());
 }
 
 void runAllSuites() {
   // As at a suite's start, outside any protection: a refused setting ends the run here.
   ensureInitialized();
-  const std::vector<const Suite*> suites = suitesInRunOrder();
-  RunStart runStart;
-  for (const Suite* suite : suites) {
-    for (const TestCase* test = suite->firstTest(); test != nullptr; test = test->next()) {
-      runStart.selectedCount += shouldRun(suite->name(), test->name()) ? 1 : 0;
-    }
+  const SuitePlan plan = planSuites(suitesInRunOrder());
+  const RunSettings& settings = runSettings();
+  if (settings.list) {
+    listPlannedTests(plan);
+    return;
   }
+  attachSettingFormatters(settings);
   HarnessState& state = harnessState();
-  state.startTally();
-  const MonotonicClock::time_point started = MonotonicClock::now();
-  deliverToFormatters([&](OutputFormatter& formatter) { formatter.runStarted(runStart); });
-  for (const Suite* suite : suites) {
-    runSuite(*suite);
+  for (std::uint64_t run = 0; run < settings.repeat; ++run) {
+    const RunStart runStart{plannedTestCount(plan)};
+    state.startTally();
+    const MonotonicClock::time_point started = MonotonicClock::now();
+    deliverToFormatters([&](OutputFormatter& formatter) { formatter.runStarted(runStart); });
+    for (const PlannedSuite<const Suite*, const TestCase*>& planned : plan) {
+      runPlannedSuite(planned);
+    }
+    RunSummary summary = state.tally();
+    summary.wallTime = MonotonicClock::now() - started;
+    deliverToFormatters([&](OutputFormatter& formatter) { formatter.runEnded(summary); });
   }
-  RunSummary summary = state.tally();
-  summary.wallTime = MonotonicClock::now() - started;
-  deliverToFormatters([&](OutputFormatter& formatter) { formatter.runEnded(summary); });
+  if (settings.failIfNoTestSelected && plannedTestCount(plan) == 0) {
+    reportNoTestSelected();
+  }
 }
 
 }  // namespace qor::harness

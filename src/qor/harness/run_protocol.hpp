@@ -32,12 +32,15 @@ std::string_view exceptionTypeName(const runtime::Exception* e);
 
 // Runs the suite's selected tests between suiteStarted and suiteEnded: tests of one source file
 // in source order, files in the byte order of their paths. Keeps no frame: its steps run at the
-// caller's line, its tests' bodies at their own.
+// caller's line, its tests' bodies at their own. Of the run settings it honours the listing,
+// the shard and the shuffle (positions counted within the suite).
 void runSuite(const Suite& suite);
 
 // Runs every registered suite, in the byte order of their names (suites of the same name in the
 // order of their files' paths), between runStarted with the selected count and runEnded with
-// the tally. Keeps no frame, like runSuite.
+// the tally. Keeps no frame, like runSuite. The run settings (run_settings.hpp) shape it: the
+// listing replaces it; shard and shuffle choose and order the tests; the JUnit report and the
+// summary line join the formatters; repeat runs it again, each run with its own report.
 void runAllSuites();
 
 }  // namespace qor::harness

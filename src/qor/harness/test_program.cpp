@@ -2,17 +2,22 @@
 #include "qor/harness/test_program.hpp"
 
 #include "qor/harness/initialization.hpp"
+#include "qor/harness/program_end.hpp"
+#include "qor/harness/report_stream.hpp"
+#include "qor/harness/run_settings.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/program.hpp"
 
 namespace qor::harness {
 
 int runTestProgram(int argc, char** argv, void (*body)()) {
+  guardStandardOutput();
   runtime::storeCommandLine(argc, argv);
   runtime::runModuleStep(runtime::initRuntime);
   runtime::runModuleStep(initHarness);
+  runtime::runModuleStep(initRunSettings);
   runtime::runModuleStep(body);
-  return static_cast<int>(runtime::programResult());
+  return endTestProgram(static_cast<int>(runtime::programResult()));
 }
 
 }  // namespace qor::harness

@@ -1,0 +1,55 @@
+// Child runs with settings, and the scratch folders the file-writing settings write into.
+#include "settings_run.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/radar_lock_test_names.hpp"
+
+namespace qor::e2e {
+
+qor::testing::ChildOutcome runWith(const char* program, Environment env,
+                                   std::vector<std::string> args) {
+  return qor::testing::runChild(
+      {.program = program, .args = std::move(args), .env = std::move(env)});
+}
+
+std::vector<std::string> listedTests(Environment env, std::vector<std::string> args) {
+  env.emplace_back("QORTEST_LIST", "");
+  const qor::testing::ChildOutcome outcome = runWith(RealProgram, env, std::move(args));
+  std::vector<std::string> names;
+  std::istringstream lines(outcome.out);
+  for (std::string line; std::getline(lines, line);) {
+    names.push_back(line);
+  }
+  return names;
+}
+
+std::vector<std::string> allTestsInSourceOrder() {
+  std::vector<std::string> names;
+  for (const std::string_view name : qor::testing::RadarLockTestNames) {
+    names.push_back("radar_lock::" + std::string(name));
+  }
+  return names;
+}
+
+std::string scratchFolder(const std::string& testName) {
+  const std::filesystem::path folder = std::filesystem::path(QOR_E2E_SCRATCH_DIR) / testName;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+bool pathExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace qor::e2e

@@ -1,0 +1,34 @@
+// Runs a test program with settings and reads back what the CI settings leave: the listed
+// names, files in a scratch folder, and the expected texts that several test files share.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/child_process.hpp"
+
+namespace qor::e2e {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr const char* RealProgram = QOR_E2E_PROGRAM_REAL;
+inline constexpr const char* WrongValueProgram = QOR_E2E_PROGRAM_WRONG_VALUE;
+inline constexpr const char* InterruptibleProgram = QOR_E2E_PROGRAM_INTERRUPTIBLE;
+
+qor::testing::ChildOutcome runWith(const char* program, Environment env,
+                                   std::vector<std::string> args = {});
+
+// The names a QORTEST_LIST run prints, one per line, without their line breaks.
+std::vector<std::string> listedTests(Environment env, std::vector<std::string> args = {});
+
+// "radar_lock::<name>" for every test of the suite, in source order.
+std::vector<std::string> allTestsInSourceOrder();
+
+// A fresh, empty folder for one test (named after it), and whether a path exists.
+std::string scratchFolder(const std::string& testName);
+bool pathExists(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& folder);
+
+}  // namespace qor::e2e
