@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "qor/text/digit_words.hpp"
 #include "qor/text/digitsutils.hpp"
 #include "qor/text/dragonbox_cache.hpp"
 #include "qor/text/dragonbox_exact.hpp"
@@ -93,34 +94,6 @@ QOR_ALWAYS_INLINE Decimal64 toDecimal64Impl(std::uint64_t significandField,
   return regularInterval(c, q);
 }
 
-// 10^0 ... 10^17.
-constexpr std::uint64_t powersOfTen[18] = {1,
-                                           10,
-                                           100,
-                                           1000,
-                                           10000,
-                                           100000,
-                                           1000000,
-                                           10000000,
-                                           100000000,
-                                           1000000000,
-                                           10000000000,
-                                           100000000000,
-                                           1000000000000,
-                                           10000000000000,
-                                           100000000000000,
-                                           1000000000000000,
-                                           10000000000000000,
-                                           100000000000000000};
-
-// The digit count of 0 < d < 10^17 from its bit length b: t = floor(b * 1233 / 2^12) satisfies
-// 10^(t-1) <= 2^(b-1) and 2^b <= 10^(t+1) for b <= 57 (checked for every b by the tests), so the
-// count is t or t + 1, and one comparison tells which.
-QOR_ALWAYS_INLINE int digitCountFromBits(std::uint64_t d) {
-  const int t = ((64 - std::countl_zero(d)) * 1233) >> 12;
-  return t + (d >= powersOfTen[t]);
-}
-
 QOR_ALWAYS_INLINE int decimalLengthImpl(std::uint64_t d) {
   // Comparisons with the powers of ten only, split at 2^32 (values from 2^32 up have at least
   // 10 digits). The comparisons are summed rather than branched on: digit counts of arbitrary
@@ -133,35 +106,6 @@ QOR_ALWAYS_INLINE int decimalLengthImpl(std::uint64_t d) {
   const auto v = static_cast<std::uint32_t>(d);
   return 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) + (v >= 1000000) +
          (v >= 10000000) + (v >= 100000000) + (v >= 1000000000);
-}
-
-// The eight decimal digits of n < 10^8 as byte values 0..9 in one word, the first digit in the
-// lowest byte (the first in memory on a little-endian machine), by lane arithmetic: the two
-// halves of n base 10^4 in 32-bit lanes, each split base 100 into 16-bit lanes, each split base
-// 10 into bytes. Every lane product stays inside its lane (see the bounds), so no carry crosses.
-QOR_ALWAYS_INLINE std::uint64_t eightDigitValues(std::uint32_t n) {
-  const std::uint32_t high4 = n / 10000;
-  const std::uint64_t halves = high4 | (static_cast<std::uint64_t>(n - high4 * 10000) << 32);
-  // x < 10^4: floor(x / 100) = floor(x * 10486 / 2^20), and x * 10486 < 2^27.
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007f;
-  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
-  // x < 100: floor(x / 10) = floor(x * 103 / 2^10), and x * 103 < 2^14.
-  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000f000f000f000f;
-  return tens | ((quarters - tens * 10) << 8);
-}
-
-constexpr std::uint64_t AsciiZeros = 0x3030303030303030;  // '0' in every byte
-
-// Stores the digit values of eightDigitValues as text at dst[0..7].
-QOR_ALWAYS_INLINE void storeEightDigits(char* dst, std::uint64_t values) {
-  const std::uint64_t text = values | AsciiZeros;
-  static_assert(std::endian::native == std::endian::little, "digit words are little-endian");
-  std::memcpy(dst, &text, 8);
-}
-
-// The number of zero digits at the end of the eight of a digit-value word: its zero top bytes.
-QOR_ALWAYS_INLINE int trailingZeroDigits(std::uint64_t values) {
-  return std::countl_zero(values) >> 3;  // 8 for a word of zeros
 }
 
 QOR_ALWAYS_INLINE int utoa8DigitsSkipTrailingZerosImpl(char* dst, std::uint32_t digits) {
