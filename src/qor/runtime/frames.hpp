@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 
 // The depth at which a runaway recursion is stopped; a build may set it with -DqorCallDepthLimit=N.
@@ -25,7 +26,18 @@ struct Frame {
 
 // The innermost frame of this thread, or null. Read by the signal handler, so a frame is
 // filled before it is linked.
-extern thread_local constinit Frame* framePtr;
+//
+// Why the handler may read it: initial-exec TLS puts the variable in the static TLS block that
+// the thread's start-up allocates, at an offset from the thread pointer fixed before main runs.
+// In the static test program the linker relaxes that further to local-exec, a constant offset:
+// every access, the handler's included, is one %fs-relative load or store, with no call, lock
+// or allocation, so it is async-signal-safe and never sees a half-made variable. A build of
+// this library as a shared object keeps the initial-exec model through this attribute (a load
+// of the offset from the GOT, then the same access), which holds while the library is linked
+// at start-up; loading it later with dlopen would need the general-dynamic model, whose
+// __tls_get_addr may allocate on a thread's first access and is not async-signal-safe there,
+// so such a build would have to touch framePtr in every thread before a signal can arrive.
+extern thread_local constinit Frame* framePtr __attribute__((tls_model("initial-exec")));
 
 // Writes the current frame stack and the call-depth message to stderr, then exits with 1.
 [[noreturn]] void callDepthLimitReached();
@@ -54,7 +66,10 @@ inline void pushFrame(Frame& frame) noexcept {
   linkFrame(frame);
 }
 
-inline void popFrame() noexcept { framePtr = framePtr->previous; }
+inline void popFrame() noexcept {
+  assert(framePtr != nullptr && "popFrame with no frame linked");
+  framePtr = framePtr->previous;
+}
 
 // Sets the innermost frame's line: the line of the pending call or raise.
 inline void markLine(std::int64_t line) noexcept {
@@ -66,6 +81,18 @@ inline void markLine(std::int64_t line) noexcept {
   }
 }
 
+// Sets the line of a procedure's own frame, which is the innermost one wherever its own body
+// runs: a store to the procedure's storage, with no thread-local load and no null test.
+inline void markLine(Frame& ownFrame, std::int64_t line) noexcept {
+  ownFrame.line = line;
+  std::atomic_signal_fence(std::memory_order_release);  // as above
+}
+
+// What QOR_AT finds under the frame's name where no QOR_FRAME is in scope (test bodies and
+// other constructs that run under their caller's frame): the innermost frame is marked then.
+struct NoOwnFrame {};
+inline void markLine(const NoOwnFrame&, std::int64_t line) noexcept { markLine(line); }
+
 // Keeps a procedure's frame linked for the lifetime of the guard, exceptions included. The
 // frame and the guard are separate locals: only the frame's address is published, so the
 // caller's frame stays in a register and the pop is one store, with no load on the way.
@@ -76,7 +103,13 @@ class FrameGuard {
     frame = Frame{caller_, procname, 0, filename, depthBelow(caller_)};
     linkFrame(frame);
   }
-  ~FrameGuard() { framePtr = caller_; }
+  ~FrameGuard() {
+    // Debug builds: the frame this guard linked is still the innermost one, so no callee left
+    // its frame behind and nothing popped this one before its procedure's exit.
+    assert(framePtr != nullptr && framePtr->previous == caller_ &&
+           "a frame must be popped by the procedure that pushed it");
+    framePtr = caller_;
+  }
   FrameGuard(const FrameGuard&) = delete;
   FrameGuard& operator=(const FrameGuard&) = delete;
 
@@ -86,11 +119,15 @@ class FrameGuard {
 
 }  // namespace qor::runtime
 
+// The name QOR_AT looks up: a procedure's own frame (a local of QOR_FRAME) hides this one.
+inline constexpr ::qor::runtime::NoOwnFrame qorFrame_{};
+
 // First line of every frame-keeping procedure: the frame is named after the function.
 #define QOR_FRAME() QOR_MODULE_FRAME(__func__)
 // The frame of module-level code, named after its module ("test_radar_lock").
 #define QOR_MODULE_FRAME(name)     \
   ::qor::runtime::Frame qorFrame_; \
   const ::qor::runtime::FrameGuard qorFrameGuard_(qorFrame_, name, __FILE__)
-// Evaluates a call that may raise with the innermost frame's line set to this line.
-#define QOR_AT(...) (::qor::runtime::markLine(__LINE__), (__VA_ARGS__))
+// Evaluates a call that may raise with the innermost frame's line set to this line: the
+// procedure's own frame when it keeps one, else the innermost frame of the thread.
+#define QOR_AT(...) (::qor::runtime::markLine(qorFrame_, __LINE__), (__VA_ARGS__))

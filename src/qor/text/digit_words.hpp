@@ -33,7 +33,8 @@ inline constexpr std::uint64_t powersOfTen[18] = {1,
 // 10^(t-1) <= 2^(b-1) and 2^b <= 10^(t+1) for b <= 57 (checked for every b by the tests), so the
 // count is t or t + 1, and one comparison tells which.
 inline int digitCountFromBits(std::uint64_t d) {
-  const int t = ((64 - std::countl_zero(d)) * 1233) >> 12;
+  // d | 1 has the bit length of d (d > 0) and tells the compiler the count needs no zero check.
+  const int t = ((64 - std::countl_zero(d | 1)) * 1233) >> 12;
   return t + (d >= powersOfTen[t]);
 }
 
@@ -63,7 +64,10 @@ inline void storeEightDigits(char* dst, std::uint64_t values) {
 
 // The number of zero digits at the end of the eight of a digit-value word: its zero top bytes.
 inline int trailingZeroDigits(std::uint64_t values) {
-  return std::countl_zero(values) >> 3;  // 8 for a word of zeros
+  // countl_zero(values | 1) is that of values except for 0 (63 instead of 64): adding the
+  // comparison keeps the count free of a branch on zero words, which short digit runs make
+  // common and unpredictable. 8 for a word of zeros.
+  return (std::countl_zero(values | 1) + static_cast<int>(values == 0)) >> 3;
 }
 
 }  // namespace qor::text::dragonbox_detail
