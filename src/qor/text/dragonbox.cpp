@@ -225,10 +225,10 @@ QOR_ALWAYS_INLINE int formatDigitsImpl(char* buffer, int pos, std::uint64_t d, s
   const int length = digitCountFromBits(d);
   const int point = length + e;  // P
   const std::uint64_t d17 = d * powersOfTen[17 - length];
-  const std::uint64_t high9 = d17 / 100000000;
-  const auto low8 = static_cast<std::uint32_t>(d17 - high9 * 100000000);
-  const auto first = static_cast<std::uint32_t>(high9 / 100000000);
-  const auto mid8 = static_cast<std::uint32_t>(high9 - std::uint64_t{first} * 100000000);
+  const auto high9 = static_cast<std::uint32_t>(d17 / 100000000);  // < 10^9 < 2^32
+  const auto low8 = static_cast<std::uint32_t>(d17 - std::uint64_t{high9} * 100000000);
+  const std::uint32_t first = high9 / 100000000;
+  const std::uint32_t mid8 = high9 - first * 100000000;
   const std::uint64_t midValues = eightDigitValues(mid8);
   const std::uint64_t lowValues = eightDigitValues(low8);
   const int lowZeros = trailingZeroDigits(lowValues);
