@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,18 @@ TEST(DigitWords, EightDigitWordsMatchTheirDecimalText) {
     int zeros = 0;
     while (zeros < 8 && text[7 - zeros] == '0') ++zeros;
     ASSERT_EQ(trailingZeroDigits(word), zeros) << v;
+  }
+}
+
+TEST(DigitWords, ExponentDigitsHoldEveryExponentsText) {
+  for (int k = 0; k <= MaxExponentDigitsValue; ++k) {
+    const std::uint32_t entry = exponentDigits[static_cast<std::size_t>(k)];
+    const std::string want = std::to_string(k);
+    const int width = static_cast<int>(entry >> 24);
+    ASSERT_EQ(width, static_cast<int>(want.size())) << k;
+    char bytes[4];
+    std::memcpy(bytes, &entry, 4);
+    ASSERT_EQ(std::string(bytes, static_cast<std::size_t>(width)), want) << k;
   }
 }
 

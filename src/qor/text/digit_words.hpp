@@ -1,8 +1,10 @@
 // Decimal digits by word arithmetic for the float layout: the digit count of a significand from
-// its bit length, and eight digits at once in one 64-bit word (stored with one 8-byte write,
-// trailing zeros counted with one count-leading-zeros). The tests prove every lane bound.
+// its bit length, eight digits at once in one 64-bit word (stored with one 8-byte write,
+// trailing zeros counted with one count-leading-zeros), and the digits of a scientific exponent
+// from a table, one 4-byte store each. The tests prove every lane bound and table entry.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -69,5 +71,26 @@ inline int trailingZeroDigits(std::uint64_t values) {
   // common and unpredictable. 8 for a word of zeros.
   return (std::countl_zero(values | 1) + static_cast<int>(values == 0)) >> 3;
 }
+
+// The largest exponent magnitude of a scientific text: 5e-324.
+inline constexpr int MaxExponentDigitsValue = 324;
+
+constexpr std::array<std::uint32_t, MaxExponentDigitsValue + 1> makeExponentDigits() {
+  std::array<std::uint32_t, MaxExponentDigitsValue + 1> t{};
+  for (std::uint32_t k = 0; k <= MaxExponentDigitsValue; ++k) {
+    const std::uint32_t width = 1 + (k >= 10) + (k >= 100);
+    std::uint32_t entry = width << 24;
+    std::uint32_t rest = k;
+    for (std::uint32_t i = width; i-- > 0; rest /= 10) entry |= ('0' + rest % 10) << (8 * i);
+    t[k] = entry;
+  }
+  return t;
+}
+
+// Entry k: the digits of k without leading zeros in the low bytes, first digit first in memory,
+// and their count (1 to 3) in the top byte. Stored whole: the bytes behind the digits land
+// behind the text.
+inline constexpr std::array<std::uint32_t, MaxExponentDigitsValue + 1> exponentDigits =
+    makeExponentDigits();
 
 }  // namespace qor::text::dragonbox_detail

@@ -78,9 +78,11 @@ QOR_ALWAYS_INLINE Decimal64 regularInterval(std::uint64_t c, int q) {
 
 QOR_ALWAYS_INLINE Decimal64 toDecimal64Impl(std::uint64_t significandField,
                                             std::uint64_t exponentField) {
-  if (exponentField == 0) return regularInterval(significandField, MinExponent);  // subnormal
-  const std::uint64_t c = significandField | HiddenBit;
-  const int q = static_cast<int>(exponentField) - ExponentBias - SignificandBits;
+  // Subnormals (exponent field 0) share the exponent of field 1, without the hidden bit.
+  const bool normal = exponentField != 0;
+  const std::uint64_t c =
+      significandField | (static_cast<std::uint64_t>(normal) << SignificandBits);
+  const int q = static_cast<int>(exponentField + !normal) - ExponentBias - SignificandBits;
 
   // Integral values below 2^53: the integer itself is the only candidate in its rounding
   // interval (the interval is at most one unit wide and its end points are not integers).
@@ -192,22 +194,14 @@ QOR_ALWAYS_INLINE int printDecimalDigitsBackwardsImpl(char* buffer, int end, std
 }
 
 // "e", the sign of the exponent and its one to three digits at buffer[end]; returns the new end.
-// The three digits are formed in a word and its leading zeros shifted out, without branches.
+// Two stores and one table entry, no branches.
 QOR_ALWAYS_INLINE int writeExponent(char* buffer, int end, int exponent) {
-  buffer[end] = 'e';
-  buffer[end + 1] = exponent < 0 ? '-' : '+';
-  end += 2;
-  const auto k = static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent);  // 1 to 324
-  const std::uint32_t hundreds = k / 100;
-  const std::uint32_t rest = k - hundreds * 100;
-  const int width = 1 + (k >= 10) + (k >= 100);
-  const char threeDigits[4] = {static_cast<char>('0' + hundreds), digits100[2 * rest],
-                               digits100[2 * rest + 1], '\0'};
-  std::uint32_t word;
-  std::memcpy(&word, threeDigits, 4);
-  word >>= 8 * (3 - width);             // drop the leading zero digits: the first bytes in memory
-  std::memcpy(buffer + end, &word, 4);  // the fourth byte lies behind the text
-  return end + width;
+  const std::uint16_t eAndSign = exponent < 0 ? 0x2d65 : 0x2b65;  // "e-", "e+" in memory order
+  std::memcpy(buffer + end, &eAndSign, 2);
+  const std::uint32_t digits =
+      exponentDigits[static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent)];
+  std::memcpy(buffer + end + 2, &digits, 4);  // the bytes behind the digits lie behind the text
+  return end + 2 + static_cast<int>(digits >> 24);
 }
 
 QOR_ALWAYS_INLINE int formatDigitsImpl(char* buffer, int pos, std::uint64_t d, std::int32_t e,
@@ -290,21 +284,31 @@ int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std:
   return formatDigitsImpl(buffer, pos, d, e, appendDotZero);
 }
 
+namespace {
+
+// "nan" (never signed), "inf" or "-inf"; kept out of line so the common path needs fewer
+// registers.
+[[gnu::cold, gnu::noinline]] int nonFiniteText(char* buffer, bool negative, bool isNan) {
+  if (isNan) {
+    std::memcpy(buffer, "nan", 3);
+    return 3;
+  }
+  int pos = 0;
+  if (negative) buffer[pos++] = '-';
+  std::memcpy(buffer + pos, "inf", 3);
+  return pos + 3;
+}
+
+}  // namespace
+
 int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
   const auto bits = std::bit_cast<std::uint64_t>(x);
   const bool negative = (bits >> 63) != 0;
   const std::uint64_t exponentField = (bits >> SignificandBits) & 0x7ff;
   const std::uint64_t significandField = bits & (HiddenBit - 1);
 
-  if (exponentField == 0x7ff) {
-    if (significandField != 0) {
-      std::memcpy(buffer, "nan", 3);
-      return 3;
-    }
-    int pos = 0;
-    if (negative) buffer[pos++] = '-';
-    std::memcpy(buffer + pos, "inf", 3);
-    return pos + 3;
+  if (exponentField == 0x7ff) [[unlikely]] {
+    return nonFiniteText(buffer, negative, significandField != 0);
   }
 
   buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
