@@ -27,17 +27,23 @@ struct Frame {
 // The innermost frame of this thread, or null. Read by the signal handler, so a frame is
 // filled before it is linked.
 //
-// Why the handler may read it: initial-exec TLS puts the variable in the static TLS block that
-// the thread's start-up allocates, at an offset from the thread pointer fixed before main runs.
-// In the static test program the linker relaxes that further to local-exec, a constant offset:
-// every access, the handler's included, is one %fs-relative load or store, with no call, lock
-// or allocation, so it is async-signal-safe and never sees a half-made variable. A build of
-// this library as a shared object keeps the initial-exec model through this attribute (a load
-// of the offset from the GOT, then the same access), which holds while the library is linked
-// at start-up; loading it later with dlopen would need the general-dynamic model, whose
-// __tls_get_addr may allocate on a thread's first access and is not async-signal-safe there,
-// so such a build would have to touch framePtr in every thread before a signal can arrive.
-extern thread_local constinit Frame* framePtr __attribute__((tls_model("initial-exec")));
+// Why the handler may read it: the variable lives in the static TLS block that the thread's
+// start-up allocates, at an offset from the thread pointer fixed before main runs. Code built
+// for an executable (the static test program, PIE or not) uses the local-exec model, a constant
+// offset: every access, the handler's included, is one %fs-relative load or store, with no
+// call, lock or allocation, so it is async-signal-safe and never sees a half-made variable.
+// Code built for a shared object (-fPIC without -fpie) cannot use local-exec; it gets the
+// initial-exec model instead (the offset read once from the GOT, then the same access), which
+// holds while the library is linked at program start. A library loaded later with dlopen would
+// need the general-dynamic model, whose __tls_get_addr may allocate on a thread's first access
+// and is not async-signal-safe there: such a build would have to touch framePtr in every thread
+// before a signal can arrive.
+#if defined(__PIC__) && !defined(__PIE__)
+#define QOR_FRAME_TLS_MODEL "initial-exec"
+#else
+#define QOR_FRAME_TLS_MODEL "local-exec"
+#endif
+extern thread_local constinit Frame* framePtr __attribute__((tls_model(QOR_FRAME_TLS_MODEL)));
 
 // Writes the current frame stack and the call-depth message to stderr, then exits with 1.
 [[noreturn]] void callDepthLimitReached();
