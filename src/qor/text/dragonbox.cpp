@@ -39,7 +39,7 @@ using namespace dragonbox_detail;  // the cached powers, constants and log appro
 // fraction F satisfies F - 1 < frac(u) 2^64 < F + 1, except when u~ crosses an integer above u:
 // then F = 0 (reported as "floor(u~) is inside", which it is: it lies 2^-74 from w) or
 // F = 2^64 - 1 ("floor(u~) + 1 is inside", likewise right). The half-spacing H = floor(h~ 2^64)
-// is phi's high word shifted, with H - 2^-60 < h 2^64 < H + 1. Hence:
+// is phi's high word shifted, with H - 2^-64 < h 2^64 < H + 1. Hence:
 //  - frac(u) < h is decided by F < H whenever |F - H| >= 2, and 1 - frac(u) < h by
 //    2^64 - F < H whenever |2^64 - F - H| >= 2, both strictly, so end point rules never matter;
 //  - round(10 frac(u)) is floor((10 F + 2^63) / 2^64) whenever 10 F + 2^63 is at least 16 away
