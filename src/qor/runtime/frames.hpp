@@ -5,7 +5,12 @@
 
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The depth at which a runaway recursion is stopped; a build may set it with -DqorCallDepthLimit=N.
 #ifndef qorCallDepthLimit
@@ -99,6 +104,25 @@ inline void markLine(Frame& ownFrame, std::int64_t line) noexcept {
 struct NoOwnFrame {};
 inline void markLine(const NoOwnFrame&, std::int64_t line) noexcept { markLine(line); }
 
+// Fills all five fields. Stores are what a frame costs in the end (a procedure that keeps three
+// frames does some twenty of them), so with SSE2 the pairs {procname, line} and {filename,
+// calldepth} go in as two 16-byte stores: three stores in place of five.
+inline void fillFrame(Frame& frame, Frame* previous, const char* procname, const char* filename,
+                      std::int16_t calldepth) noexcept {
+#if defined(__SSE2__)
+  static_assert(offsetof(Frame, line) == offsetof(Frame, procname) + 8 &&
+                offsetof(Frame, calldepth) == offsetof(Frame, filename) + 8 && sizeof(Frame) >= 40);
+  frame.previous = previous;
+  const __m128i nameAndLine = _mm_set_epi64x(0, reinterpret_cast<std::intptr_t>(procname));
+  const __m128i fileAndDepth =
+      _mm_insert_epi16(_mm_set_epi64x(0, reinterpret_cast<std::intptr_t>(filename)), calldepth, 4);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&frame.procname), nameAndLine);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&frame.filename), fileAndDepth);
+#else
+  frame = Frame{previous, procname, 0, filename, calldepth};
+#endif
+}
+
 // Keeps a procedure's frame linked for the lifetime of the guard, exceptions included. The
 // frame and the guard are separate locals: only the frame's address is published, so the
 // caller's frame stays in a register and the pop is one store, with no load on the way.
@@ -106,7 +130,7 @@ class FrameGuard {
  public:
   FrameGuard(Frame& frame, const char* procname, const char* filename) noexcept
       : caller_(framePtr) {
-    frame = Frame{caller_, procname, 0, filename, depthBelow(caller_)};
+    fillFrame(frame, caller_, procname, filename, depthBelow(caller_));
     linkFrame(frame);
   }
   ~FrameGuard() {
