@@ -1,8 +1,12 @@
-// Speed of the float text: qor::text::toString(double) against its peers in the same run, on
-// random-bit doubles and on short decimals (45.0, 0.1, 1234.5, ...). Each benchmark names its
-// peer. Read the ratios off medians: --benchmark_repetitions=10 --benchmark_report_aggregates_only.
+// Speed of the float text against its peers in the same run: qor::text::toChars into a buffer
+// and qor::text::toString against std::to_chars, snprintf("%.17g") and, when installed, {fmt},
+// on random-bit doubles, short decimals (45.0, 0.1, 1234.5, ...), the dtoa-benchmark mixed set
+// (random values rounded to 1..17 significant digits, shuffled) and each digit count alone.
+// Read ratios off medians of one run: --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -23,45 +27,108 @@ namespace {
 
 constexpr std::size_t DataSize = 1 << 14;  // a power of two; fits in L1/L2 with its texts
 
+using Data = std::vector<double>;
+
 // Finite doubles from uniformly random bit patterns (mostly 16-17 digits, scientific).
-const std::vector<double>& randomBitDoubles() {
-  static const std::vector<double> data = [] {
-    std::vector<double> v;
-    std::mt19937_64 rng(12345);
-    while (v.size() < DataSize) {
-      const double x = std::bit_cast<double>(rng());
-      if (std::isfinite(x)) v.push_back(x);
-    }
-    return v;
-  }();
-  return data;
+Data randomBitDoubles() {
+  Data v;
+  std::mt19937_64 rng(12345);
+  while (v.size() < DataSize) {
+    const double x = std::bit_cast<double>(rng());
+    if (std::isfinite(x)) v.push_back(x);
+  }
+  return v;
 }
 
 // Short decimals: one to five significant digits, zero to four places behind the point
 // (45.0, 0.1, 1234.5, 3.25, 180.0, ...), of either sign.
-const std::vector<double>& shortDecimals() {
-  static const std::vector<double> data = [] {
-    std::vector<double> v;
-    std::mt19937_64 rng(67890);
-    while (v.size() < DataSize) {
-      const auto digits = static_cast<long>(1 + rng() % 99999);
-      const int places = static_cast<int>(rng() % 5);
-      std::string text = std::to_string(digits) + "e-" + std::to_string(places);
-      double x = std::strtod(text.c_str(), nullptr);
-      if (rng() & 1) x = -x;
-      v.push_back(x);
-    }
-    return v;
-  }();
-  return data;
+Data shortDecimals() {
+  Data v;
+  std::mt19937_64 rng(67890);
+  while (v.size() < DataSize) {
+    const auto digits = static_cast<long>(1 + rng() % 99999);
+    const int places = static_cast<int>(rng() % 5);
+    std::string text = std::to_string(digits) + "e-" + std::to_string(places);
+    double x = std::strtod(text.c_str(), nullptr);
+    if (rng() & 1) x = -x;
+    v.push_back(x);
+  }
+  return v;
 }
 
-template <typename Convert>
-void run(benchmark::State& state, const std::vector<double>& data, Convert convert) {
+// Random finite bit patterns printed with `digits` significant digits and read back.
+void appendRounded(Data& v, std::size_t count, int digits, std::mt19937_64& rng) {
+  for (std::size_t i = 0; i < count;) {
+    const double x = std::bit_cast<double>(rng());
+    if (!std::isfinite(x)) continue;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, x);
+    v.push_back(std::strtod(text, nullptr));
+    ++i;
+  }
+}
+
+// The dtoa-benchmark data set: 1..17 significant digits in equal shares, shuffled.
+Data mixedDigits() {
+  Data v;
+  std::mt19937_64 rng(117);
+  for (int digits = 1; digits <= 17; ++digits) appendRounded(v, DataSize / 16, digits, rng);
+  std::shuffle(v.begin(), v.end(), rng);
+  v.resize(DataSize);
+  return v;
+}
+
+Data oneDigitCount(int digits) {
+  Data v;
+  std::mt19937_64 rng(static_cast<std::uint64_t>(1000 + digits));
+  appendRounded(v, DataSize, digits, rng);
+  return v;
+}
+
+// ---- The peers, into a caller's buffer and into a new string. ----
+
+using Buffer = char[qor::text::FloatBufferSize];
+
+int qorToChars(Buffer& b, double x) { return qor::text::toChars(b, x, true); }
+int stdToChars(Buffer& b, double x) {
+  return static_cast<int>(std::to_chars(b, b + sizeof b, x).ptr - b);
+}
+int snprintf17g(Buffer& b, double x) { return std::snprintf(b, sizeof b, "%.17g", x); }
+#ifdef QOR_BENCH_HAVE_FMT
+int fmtFormatTo(Buffer& b, double x) { return static_cast<int>(fmt::format_to(b, "{}", x) - b); }
+#endif
+
+std::string qorToString(double x) { return qor::text::toString(x); }
+std::string stdToCharsString(double x) {
+  Buffer b;
+  return std::string(b, static_cast<std::size_t>(stdToChars(b, x)));
+}
+std::string snprintf17gString(double x) {
+  Buffer b;
+  return std::string(b, static_cast<std::size_t>(snprintf17g(b, x)));
+}
+#ifdef QOR_BENCH_HAVE_FMT
+std::string fmtFormat(double x) { return fmt::format("{}", x); }
+#endif
+
+template <int (*Write)(Buffer&, double)>
+void intoBuffer(benchmark::State& state, const Data& data) {
+  std::size_t i = 0;
+  Buffer buf;
+  for (auto _ : state) {
+    const int n = Write(buf, data[i++ & (DataSize - 1)]);
+    benchmark::DoNotOptimize(buf);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <std::string (*Convert)(double)>
+void intoString(benchmark::State& state, const Data& data) {
   std::size_t i = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string s = convert(data[i++ & (DataSize - 1)]);
+    std::string s = Convert(data[i++ & (DataSize - 1)]);
     bytes += s.size();
     benchmark::DoNotOptimize(s);
   }
@@ -70,97 +137,52 @@ void run(benchmark::State& state, const std::vector<double>& data, Convert conve
       benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 
-std::string viaQor(double x) { return qor::text::toString(x); }
+struct DataSet {
+  const char* name;
+  const Data* data;
+};
 
-std::string viaToChars(double x) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
-}
-
-std::string viaSnprintf(double x) {
-  char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "%.17g", x);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
+void registerAll() {
+  static const Data random = randomBitDoubles();
+  static const Data shortOnes = shortDecimals();
+  static const Data mixed = mixedDigits();
+  for (const DataSet& set : {DataSet{"RandomBits", &random}, DataSet{"ShortDecimals", &shortOnes},
+                             DataSet{"Mixed1to17Digits", &mixed}}) {
+    const std::string prefix = std::string("BM_") + set.name + "_";
+    const Data* d = set.data;
+    benchmark::RegisterBenchmark((prefix + "buffer_qorToChars").c_str(),
+                                 [d](benchmark::State& s) { intoBuffer<qorToChars>(s, *d); });
+    benchmark::RegisterBenchmark((prefix + "buffer_stdToChars").c_str(),
+                                 [d](benchmark::State& s) { intoBuffer<stdToChars>(s, *d); });
+    benchmark::RegisterBenchmark((prefix + "buffer_snprintf17g").c_str(),
+                                 [d](benchmark::State& s) { intoBuffer<snprintf17g>(s, *d); });
+    benchmark::RegisterBenchmark((prefix + "string_qorToString").c_str(),
+                                 [d](benchmark::State& s) { intoString<qorToString>(s, *d); });
+    benchmark::RegisterBenchmark((prefix + "string_stdToCharsPlusString").c_str(),
+                                 [d](benchmark::State& s) { intoString<stdToCharsString>(s, *d); });
+    benchmark::RegisterBenchmark(
+        (prefix + "string_snprintf17gPlusString").c_str(),
+        [d](benchmark::State& s) { intoString<snprintf17gString>(s, *d); });
 #ifdef QOR_BENCH_HAVE_FMT
-std::string viaFmt(double x) { return fmt::format("{}", x); }
+    benchmark::RegisterBenchmark((prefix + "buffer_fmtFormatTo").c_str(),
+                                 [d](benchmark::State& s) { intoBuffer<fmtFormatTo>(s, *d); });
+    benchmark::RegisterBenchmark((prefix + "string_fmtFormat").c_str(),
+                                 [d](benchmark::State& s) { intoString<fmtFormat>(s, *d); });
 #endif
-
-// Conversions into a buffer only (no std::string), to see the digit path apart from allocation.
-template <typename Write>
-void runBuffer(benchmark::State& state, const std::vector<double>& data, Write write) {
-  std::size_t i = 0;
-  char buf[qor::text::FloatBufferSize];
-  for (auto _ : state) {
-    const int n = write(buf, data[i++ & (DataSize - 1)]);
-    benchmark::DoNotOptimize(buf);
-    benchmark::DoNotOptimize(n);
   }
-  state.SetItemsProcessed(state.iterations());
-}
 
-int qorBuffer(char (&buf)[qor::text::FloatBufferSize], double x) {
-  return qor::text::toChars(buf, x, true);
+  // The per-digit-count table: one data set per number of significant digits.
+  static std::vector<Data> byDigits;
+  for (int digits = 1; digits <= 17; ++digits) byDigits.push_back(oneDigitCount(digits));
+  for (int digits = 1; digits <= 17; ++digits) {
+    const Data* d = &byDigits[static_cast<std::size_t>(digits - 1)];
+    const std::string suffix = "/digits:" + std::to_string(digits);
+    benchmark::RegisterBenchmark(("BM_Digits_buffer_qorToChars" + suffix).c_str(),
+                                 [d](benchmark::State& s) { intoBuffer<qorToChars>(s, *d); });
+    benchmark::RegisterBenchmark(("BM_Digits_buffer_stdToChars" + suffix).c_str(),
+                                 [d](benchmark::State& s) { intoBuffer<stdToChars>(s, *d); });
+  }
 }
-
-int toCharsBuffer(char (&buf)[qor::text::FloatBufferSize], double x) {
-  return static_cast<int>(std::to_chars(buf, buf + sizeof buf, x).ptr - buf);
-}
-
-void BM_RandomBits_qorToString(benchmark::State& s) {
-  run(s, randomBitDoubles(), [](double x) { return viaQor(x); });
-}
-void BM_RandomBits_stdToChars(benchmark::State& s) {
-  run(s, randomBitDoubles(), [](double x) { return viaToChars(x); });
-}
-void BM_RandomBits_snprintf17g(benchmark::State& s) {
-  run(s, randomBitDoubles(), [](double x) { return viaSnprintf(x); });
-}
-void BM_ShortDecimals_qorToString(benchmark::State& s) {
-  run(s, shortDecimals(), [](double x) { return viaQor(x); });
-}
-void BM_ShortDecimals_stdToChars(benchmark::State& s) {
-  run(s, shortDecimals(), [](double x) { return viaToChars(x); });
-}
-void BM_ShortDecimals_snprintf17g(benchmark::State& s) {
-  run(s, shortDecimals(), [](double x) { return viaSnprintf(x); });
-}
-void BM_RandomBits_qorToChars_bufferOnly(benchmark::State& s) {
-  runBuffer(s, randomBitDoubles(), [](auto& b, double x) { return qorBuffer(b, x); });
-}
-void BM_RandomBits_stdToChars_bufferOnly(benchmark::State& s) {
-  runBuffer(s, randomBitDoubles(), [](auto& b, double x) { return toCharsBuffer(b, x); });
-}
-void BM_ShortDecimals_qorToChars_bufferOnly(benchmark::State& s) {
-  runBuffer(s, shortDecimals(), [](auto& b, double x) { return qorBuffer(b, x); });
-}
-void BM_ShortDecimals_stdToChars_bufferOnly(benchmark::State& s) {
-  runBuffer(s, shortDecimals(), [](auto& b, double x) { return toCharsBuffer(b, x); });
-}
-
-BENCHMARK(BM_RandomBits_qorToString);
-BENCHMARK(BM_RandomBits_stdToChars);
-BENCHMARK(BM_RandomBits_snprintf17g);
-BENCHMARK(BM_ShortDecimals_qorToString);
-BENCHMARK(BM_ShortDecimals_stdToChars);
-BENCHMARK(BM_ShortDecimals_snprintf17g);
-BENCHMARK(BM_RandomBits_qorToChars_bufferOnly);
-BENCHMARK(BM_RandomBits_stdToChars_bufferOnly);
-BENCHMARK(BM_ShortDecimals_qorToChars_bufferOnly);
-BENCHMARK(BM_ShortDecimals_stdToChars_bufferOnly);
-
-#ifdef QOR_BENCH_HAVE_FMT
-void BM_RandomBits_fmtFormat(benchmark::State& s) {
-  run(s, randomBitDoubles(), [](double x) { return viaFmt(x); });
-}
-void BM_ShortDecimals_fmtFormat(benchmark::State& s) {
-  run(s, shortDecimals(), [](double x) { return viaFmt(x); });
-}
-BENCHMARK(BM_RandomBits_fmtFormat);
-BENCHMARK(BM_ShortDecimals_fmtFormat);
-#endif
 
 // Integer text against std::to_chars.
 const std::vector<std::int64_t>& randomInts() {
@@ -204,6 +226,7 @@ int main(int argc, char** argv) {
                "text_bench: {fmt} was not found at build time; its benchmarks are left out\n");
   benchmark::AddCustomContext("fmt", "left out (not found at build time)");
 #endif
+  registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

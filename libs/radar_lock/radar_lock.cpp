@@ -28,7 +28,9 @@ double normalizeRelative(double angleDeg) {
   return r;
 }
 
-double doRadar(double radarHeadingDeg, double enemyBearingDeg) {
+// flatten: normalizeRelative and clamp are inlined here, each still with its own frame, as the
+// compiler inlines them where they keep none; the frames then cost their links and no calls.
+[[gnu::flatten]] double doRadar(double radarHeadingDeg, double enemyBearingDeg) {
   QOR_FRAME();
   double gap = QOR_AT(normalizeRelative(enemyBearingDeg - radarHeadingDeg));
   // Strict less-than: a zero gap of either sign and a NaN gap take the adding branch.

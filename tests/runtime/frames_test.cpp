@@ -1,5 +1,6 @@
 // The frame stack: a guard links its frame with the right depth, QOR_AT marks the pending
-// line, and the frame goes away on every exit, an exception's included.
+// line, the frame goes away on every exit, an exception's included, and debug builds stop a
+// pop of a frame by any procedure but its pusher.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -41,6 +42,13 @@ Seen callerAfterMark() {
   return callee;
 }
 
+// Runs under its caller's frame, as test bodies do: QOR_AT marks the innermost frame.
+Seen markedWithoutOwnFrame() {
+  markedLine = __LINE__ + 1;
+  const Seen callee = QOR_AT(insideCallee());
+  return callee;
+}
+
 void raisesInside() {
   QOR_FRAME();
   throw std::runtime_error("leaving");
@@ -70,12 +78,37 @@ TEST(Frames, AtMarksTheLineOfThePendingCall) {
   EXPECT_EQ(callee.callerLine, markedLine);
 }
 
+TEST(Frames, AtWithoutAFrameOfItsOwnMarksTheInnermostFrame) {
+  const testing::FrameChain outer(1);
+  const Seen callee = markedWithoutOwnFrame();
+  EXPECT_EQ(callee.callerLine, markedLine);
+  EXPECT_EQ(callee.previous, framePtr);
+}
+
 TEST(Frames, ExceptionUnlinksTheFrame) {
   const testing::FrameChain outer(1);
   const Frame* const before = framePtr;
   EXPECT_THROW(raisesInside(), std::runtime_error);
   EXPECT_EQ(framePtr, before);
 }
+
+#ifndef NDEBUG
+// A procedure that links a frame and returns without popping it, so its caller's guard finds
+// another procedure's frame innermost when it pops.
+void leavesItsFrameLinked() {
+  static Frame stray{nullptr, "stray", 0, "stray.cpp", 0};
+  pushFrame(stray);
+}
+
+void callsOneThatLeavesItsFrame() {
+  QOR_FRAME();
+  leavesItsFrameLinked();
+}
+
+TEST(FramesDeathTest, DebugBuildsAssertAFrameIsPoppedByItsPusher) {
+  EXPECT_DEATH(callsOneThatLeavesItsFrame(), "popped by the procedure that pushed it");
+}
+#endif
 
 TEST(Frames, ModuleFrameTakesTheGivenName) {
   const testing::FrameChain none(0);

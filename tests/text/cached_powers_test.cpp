@@ -1,13 +1,18 @@
-// Proof of the Dragonbox tables: every cached power of ten recomputed exactly with a small
-// big-integer type of this test (independent of text/gen_dragonbox_cache.py), the table covering
-// every k the conversion asks for, and the multiply-and-shift log formulas of Section 6 exact
-// over the ranges the paper claims (wider than the ranges used).
+// Proof of the digit generation's tables and constants: every cached power of ten recomputed
+// exactly with a small big-integer type of this test (independent of gen_dragonbox_cache.py), the
+// table covering every k both paths ask for, the one-multiplication path's scaling and shifts for
+// every binary exponent, the multiply-and-shift log formulas of Section 6 of the Dragonbox paper
+// exact over the ranges it claims, and the digit-word arithmetic of the layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "qor/text/digit_words.hpp"
 #include "qor/text/dragonbox_cache.hpp"
 #include "qor/text/dragonbox_internal.hpp"
 
@@ -193,6 +198,92 @@ TEST(CachedPowers, TableCoversEveryKTheConversionUses) {
       EXPECT_GE(beta0, 0) << "e = " << e;
       EXPECT_LE(beta0, 3) << "e = " << e;
     }
+  }
+}
+
+TEST(CachedPowers, OneMultiplicationScalingHoldsForEveryBinaryExponent) {
+  // Every q of the regular interval (subnormals use q = MinExponent). The comments of
+  // regularInterval in dragonbox.cpp rest on these facts.
+  for (int q = MinExponent; q <= MaxExponent; ++q) {
+    const int k = oneMulK(q);
+    // 10^(K-1) <= 2^q < 10^K, so c/10 <= w / 10^K < c; and 2^q > 10^(K-1) unless q = 0, so the
+    // half-spacing h = 2^(q-1) / 10^K exceeds 1/20 wherever the path runs.
+    ASSERT_LE(compareScaled(1, k - 1, 0, 1, 0, q), 0) << "q = " << q;
+    ASSERT_GT(compareScaled(1, k, 0, 1, 0, q), 0) << "q = " << q;
+    if (q != 0) {
+      ASSERT_LT(compareScaled(1, k - 1, 0, 1, 0, q), 0) << "q = " << q;
+    }
+    ASSERT_GE(-k, CachedPowerMinK) << "q = " << q;
+    ASSERT_LE(-k, CachedPowerMaxK) << "q = " << q;
+    // The shift puts the product's binary point 75 bits up: shift = q + e_(-K) + 139, with
+    // e_(-K) = floor(-K log2 10) - 127 computed exactly here; 8 <= shift <= 11 keeps c << shift
+    // below 2^64 for c < 2^53 and the half-spacing shift 12 - shift within 1 to 4.
+    const int shift = oneMulShift(q);
+    ASSERT_EQ(shift, q + (exactFloorLog2Pow10(-k) - 127) + 139) << "q = " << q;
+    ASSERT_GE(shift, 8) << "q = " << q;
+    ASSERT_LE(shift, 11) << "q = " << q;
+  }
+}
+
+TEST(DigitWords, DigitCountFromBitLengthIsExactForEveryLength) {
+  // t = floor(b * 1233 / 2^12) for bit length b: 10^(t-1) <= 2^(b-1) and 2^b - 1 < 10^(t+1)
+  // (up to 10^17 - 1) bound every value of that length, so t + (d >= 10^t) is its digit count.
+  for (int b = 1; b <= 57; ++b) {
+    const int t = (b * 1233) >> 12;
+    ASSERT_LE(t, 17);
+    if (t >= 1) {
+      ASSERT_LE(compareScaled(1, t - 1, 0, 1, 0, b - 1), 0) << "b = " << b;
+    }
+    ASSERT_LE(compareScaled(1, 0, b, 1, t + 1, 0), 0) << "b = " << b;  // 2^b <= 10^(t+1)
+    const std::uint64_t least = std::uint64_t{1} << (b - 1);
+    const std::uint64_t most =
+        std::min((std::uint64_t{1} << b) - 1, std::uint64_t{99999999999999999});
+    for (const std::uint64_t d : {least, most}) {
+      int digits = 0;
+      for (std::uint64_t v = d; v != 0; v /= 10) ++digits;
+      ASSERT_EQ(digitCountFromBits(d), digits) << d;
+    }
+  }
+  for (int n = 0; n <= 17; ++n) ASSERT_EQ(compare(BigUint(powersOfTen[n]), pow10(n)), 0) << n;
+}
+
+TEST(DigitWords, LaneDivisionsAreExactOnTheirRanges) {
+  for (std::uint64_t x = 0; x < 10000; ++x) {
+    ASSERT_EQ((x * 10486) >> 20, x / 100) << x;         // the base-100 split of a 4-digit lane
+    ASSERT_LT(x * 10486, std::uint64_t{1} << 27) << x;  // stays in its 32-bit lane
+  }
+  for (std::uint64_t x = 0; x < 100; ++x) {
+    ASSERT_EQ((x * 103) >> 10, x / 10) << x;          // the base-10 split of a 2-digit lane
+    ASSERT_LT(x * 103, std::uint64_t{1} << 14) << x;  // stays in its 16-bit lane
+  }
+}
+
+TEST(DigitWords, EightDigitWordsMatchTheirDecimalText) {
+  std::vector<std::uint32_t> values = {0, 1, 9, 10, 99999999, 10000000, 12345678, 90000000};
+  for (std::uint32_t v = 0; v < 100000000; v += 9973) values.push_back(v);
+  for (std::uint32_t v = 0; v < 100000000; v += 1000000) values.push_back(v);
+  for (const std::uint32_t v : values) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08u", v);
+    const std::uint64_t word = eightDigitValues(v);
+    char stored[8];
+    storeEightDigits(stored, word);
+    ASSERT_EQ(std::string(stored, 8), text) << v;
+    int zeros = 0;
+    while (zeros < 8 && text[7 - zeros] == '0') ++zeros;
+    ASSERT_EQ(trailingZeroDigits(word), zeros) << v;
+  }
+}
+
+TEST(DigitWords, ExponentDigitsHoldEveryExponentsText) {
+  for (int k = 0; k <= MaxExponentDigitsValue; ++k) {
+    const std::uint32_t entry = exponentDigits[static_cast<std::size_t>(k)];
+    const std::string want = std::to_string(k);
+    const int width = static_cast<int>(entry >> 24);
+    ASSERT_EQ(width, static_cast<int>(want.size())) << k;
+    char bytes[4];
+    std::memcpy(bytes, &entry, 4);
+    ASSERT_EQ(std::string(bytes, static_cast<std::size_t>(width)), want) << k;
   }
 }
 

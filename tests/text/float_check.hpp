@@ -135,8 +135,12 @@ inline std::string hexBits(std::uint64_t bits) {
   return buf;
 }
 
+// Whether checkFloat reads the text back with strtod. The long run leaves it out for speed:
+// std::to_chars's shortest digits read back by its own guarantee, and ours must equal them.
+enum class ReadBack : bool { no, yes };
+
 // The whole check of one value; "" when it passes.
-inline std::string checkFloat(std::uint64_t bits) {
+inline std::string checkFloat(std::uint64_t bits, ReadBack readBack = ReadBack::yes) {
   const double x = std::bit_cast<double>(bits);
   char text[qor::text::FloatBufferSize];
   const int length = qor::text::writeFloatToBufferRoundtrip(text, x);
@@ -149,11 +153,13 @@ inline std::string checkFloat(std::uint64_t bits) {
   if (std::isinf(x)) return textView == (x < 0 ? "-inf" : "inf") ? "" : fail("want \"inf\"");
 
   // 1. Reads back as the same bits.
-  char* end = nullptr;
-  const double back = std::strtod(text, &end);
-  if (end != text + length) return fail("strtod did not read the whole text");
-  if (std::bit_cast<std::uint64_t>(back) != bits) {
-    return fail("reads back as " + hexBits(std::bit_cast<std::uint64_t>(back)));
+  if (readBack == ReadBack::yes) {
+    char* end = nullptr;
+    const double back = std::strtod(text, &end);
+    if (end != text + length) return fail("strtod did not read the whole text");
+    if (std::bit_cast<std::uint64_t>(back) != bits) {
+      return fail("reads back as " + hexBits(std::bit_cast<std::uint64_t>(back)));
+    }
   }
 
   // 2. Same digits and decimal point position as std::to_chars's shortest form (scientific,

@@ -4,7 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "qor/runtime/call_depth.hpp"
 
@@ -27,7 +33,24 @@ struct Frame {
 
 // The innermost frame of this thread, or null. Read by the signal handler, so a frame is
 // filled before it is linked.
-extern thread_local constinit Frame* framePtr;
+//
+// Why the handler may read it: the variable lives in the static TLS block that the thread's
+// start-up allocates, at an offset from the thread pointer fixed before main runs. Code built
+// for an executable (the static test program, PIE or not) uses the local-exec model, a constant
+// offset: every access, the handler's included, is one %fs-relative load or store, with no
+// call, lock or allocation, so it is async-signal-safe and never sees a half-made variable.
+// Code built for a shared object (-fPIC without -fpie) cannot use local-exec; it gets the
+// initial-exec model instead (the offset read once from the GOT, then the same access), which
+// holds while the library is linked at program start. A library loaded later with dlopen would
+// need the general-dynamic model, whose __tls_get_addr may allocate on a thread's first access
+// and is not async-signal-safe there: such a build would have to touch framePtr in every thread
+// before a signal can arrive.
+#if defined(__PIC__) && !defined(__PIE__)
+#define QOR_FRAME_TLS_MODEL "initial-exec"
+#else
+#define QOR_FRAME_TLS_MODEL "local-exec"
+#endif
+extern thread_local constinit Frame* framePtr __attribute__((tls_model(QOR_FRAME_TLS_MODEL)));
 
 // The call depth of a frame whose caller's frame is `caller`.
 inline std::int16_t depthBelow(const Frame* caller) noexcept {
@@ -53,7 +76,10 @@ inline void pushFrame(Frame& frame) noexcept {
   linkFrame(frame);
 }
 
-inline void popFrame() noexcept { framePtr = framePtr->previous; }
+inline void popFrame() noexcept {
+  assert(framePtr != nullptr && "popFrame with no frame linked");
+  framePtr = framePtr->previous;
+}
 
 // Sets the innermost frame's line: the line of the pending call or raise.
 inline void markLine(std::int64_t line) noexcept {
@@ -65,6 +91,37 @@ inline void markLine(std::int64_t line) noexcept {
   }
 }
 
+// Sets the line of a procedure's own frame, which is the innermost one wherever its own body
+// runs: a store to the procedure's storage, with no thread-local load and no null test.
+inline void markLine(Frame& ownFrame, std::int64_t line) noexcept {
+  ownFrame.line = line;
+  std::atomic_signal_fence(std::memory_order_release);  // as above
+}
+
+// What QOR_AT finds under the frame's name where no QOR_FRAME is in scope (test bodies and
+// other constructs that run under their caller's frame): the innermost frame is marked then.
+struct NoOwnFrame {};
+inline void markLine(const NoOwnFrame&, std::int64_t line) noexcept { markLine(line); }
+
+// Fills all five fields. Stores are what a frame costs in the end (a procedure that keeps three
+// frames does some twenty of them), so with SSE2 the pairs {procname, line} and {filename,
+// calldepth} go in as two 16-byte stores: three stores in place of five.
+inline void fillFrame(Frame& frame, Frame* previous, const char* procname, const char* filename,
+                      std::int16_t calldepth) noexcept {
+#if defined(__SSE2__)
+  static_assert(offsetof(Frame, line) == offsetof(Frame, procname) + 8 &&
+                offsetof(Frame, calldepth) == offsetof(Frame, filename) + 8 && sizeof(Frame) >= 40);
+  frame.previous = previous;
+  const __m128i nameAndLine = _mm_set_epi64x(0, reinterpret_cast<std::intptr_t>(procname));
+  const __m128i fileAndDepth =
+      _mm_insert_epi16(_mm_set_epi64x(0, reinterpret_cast<std::intptr_t>(filename)), calldepth, 4);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&frame.procname), nameAndLine);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&frame.filename), fileAndDepth);
+#else
+  frame = Frame{previous, procname, 0, filename, calldepth};
+#endif
+}
+
 // Keeps a procedure's frame linked for the lifetime of the guard, exceptions included. The
 // frame and the guard are separate locals: only the frame's address is published, so the
 // caller's frame stays in a register and the pop is one store, with no load on the way.
@@ -72,10 +129,16 @@ class FrameGuard {
  public:
   FrameGuard(Frame& frame, const char* procname, const char* filename) noexcept
       : caller_(framePtr) {
-    frame = Frame{caller_, procname, 0, filename, depthBelow(caller_)};
+    fillFrame(frame, caller_, procname, filename, depthBelow(caller_));
     linkFrame(frame);
   }
-  ~FrameGuard() { framePtr = caller_; }
+  ~FrameGuard() {
+    // Debug builds: the frame this guard linked is still the innermost one, so no callee left
+    // its frame behind and nothing popped this one before its procedure's exit.
+    assert(framePtr != nullptr && framePtr->previous == caller_ &&
+           "a frame must be popped by the procedure that pushed it");
+    framePtr = caller_;
+  }
   FrameGuard(const FrameGuard&) = delete;
   FrameGuard& operator=(const FrameGuard&) = delete;
 
@@ -85,11 +148,15 @@ class FrameGuard {
 
 }  // namespace qor::runtime
 
+// The name QOR_AT looks up: a procedure's own frame (a local of QOR_FRAME) hides this one.
+inline constexpr ::qor::runtime::NoOwnFrame qorFrame_{};
+
 // First line of every frame-keeping procedure: the frame is named after the function.
 #define QOR_FRAME() QOR_MODULE_FRAME(__func__)
 // The frame of module-level code, named after its module ("test_radar_lock").
 #define QOR_MODULE_FRAME(name)     \
   ::qor::runtime::Frame qorFrame_; \
   const ::qor::runtime::FrameGuard qorFrameGuard_(qorFrame_, name, __FILE__)
-// Evaluates a call that may raise with the innermost frame's line set to this line.
-#define QOR_AT(...) (::qor::runtime::markLine(__LINE__), (__VA_ARGS__))
+// Evaluates a call that may raise with the innermost frame's line set to this line: the
+// procedure's own frame when it keeps one, else the innermost frame of the thread.
+#define QOR_AT(...) (::qor::runtime::markLine(qorFrame_, __LINE__), (__VA_ARGS__))

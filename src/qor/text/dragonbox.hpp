@@ -1,5 +1,5 @@
-// Dragonbox: the shortest round-trip decimal form of a binary64 (toDecimal64), and the layout of
-// such a form as text in a caller's 65-char buffer (toChars, formatDigits and the digit writers).
+// The shortest round-trip decimal form of a binary64 (toDecimal64), and the layout of such a form
+// as text in a caller's 65-char buffer (toChars, formatDigits and the digit writers).
 // Digit generation knows nothing of text; formatDigits knows nothing of binary floats. Nothing
 // here allocates, keeps state or uses floating-point arithmetic on the digit path.
 #pragma once
@@ -19,7 +19,8 @@ struct Decimal64 {
   std::int32_t exponent;      // E
 };
 
-// Digit generation (Dragonbox, binary64) for a finite non-zero value given by its raw fields:
+// Digit generation for a finite non-zero value given by its raw fields (one 128 x 64-bit
+// multiplication in the common case, the exact Dragonbox algorithm for the rest):
 // the fewest digits that read back as the same value under round-to-nearest-even (interval end
 // points count for even binary significands), nearest to the value among those, ties to even
 // D; the narrower interval below an exact power of two is honoured. Integral values below 2^53

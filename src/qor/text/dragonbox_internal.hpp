@@ -1,9 +1,12 @@
-// Internals of text/dragonbox.cpp shared with its tests: the binary64 constants and the
-// multiply-and-shift log approximations of Section 6 of the Dragonbox paper. The tests prove each
-// formula exact over the range of arguments the conversion uses.
+// Internals of the digit generation shared by its two paths and their tests: the binary64
+// constants, 128-bit products, and the multiply-and-shift log approximations of Section 6 of the
+// Dragonbox paper. The tests prove each formula exact over the range of arguments the conversion
+// uses.
 #pragma once
 
 #include <cstdint>
+
+#include "qor/text/dragonbox_cache.hpp"
 
 namespace qor::text::dragonbox_detail {
 
@@ -15,6 +18,21 @@ inline constexpr int MinExponent = 1 - ExponentBias - SignificandBits;
 inline constexpr int MaxExponent = 2046 - ExponentBias - SignificandBits;
 inline constexpr int Kappa = 2;  // Section 5.1.3: kappa = 2 for binary64
 inline constexpr std::uint64_t HiddenBit = std::uint64_t{1} << SignificandBits;
+
+// Both GCC and Clang provide a 128-bit unsigned integer on 64-bit targets; __extension__ keeps
+// -Wpedantic quiet about it.
+__extension__ typedef unsigned __int128 Uint128;
+
+inline std::uint64_t high64(Uint128 x) { return static_cast<std::uint64_t>(x >> 64); }
+inline std::uint64_t low64(Uint128 x) { return static_cast<std::uint64_t>(x); }
+
+// The upper 128 of the 192 bits of x * phi: two 64-bit full multiplications and one addition
+// with carry (Section 5.1.5).
+inline Uint128 umul192Upper128(std::uint64_t x, const CachedPower& phi) {
+  Uint128 r = static_cast<Uint128>(x) * phi.high;
+  r += high64(static_cast<Uint128>(x) * phi.low);
+  return r;
+}
 
 // Section 6.1: floor(n * log10(2)) = floor(n * 315653 / 2^20) for |n| <= 2620;
 // 315653 = ceil(2^20 * log10(2)). Here |n| <= 1074.
@@ -28,5 +46,14 @@ constexpr int floorLog2Pow10(int n) { return (n * 1741647) >> 19; }
 // [-2985, 2936]; 631305 = floor(2^21 * log10(2)), 261663 the least admissible f of Theorems
 // 4.7 and 4.8 for that m. Here n in [-1073, 971].
 constexpr int floorLog10Pow2MinusLog10FourThirds(int n) { return (n * 631305 - 261663) >> 21; }
+
+// The one-multiplication path scales w = c * 2^q by 10^(-K), K = floor(q log10 2) + 1, with the
+// cached power of k = -K, whose binary exponent is e_k = floorLog2Pow10(k) - 127. The significand
+// is shifted left by oneMulShift(q) = q + e_k + 139 before the product, so that the product's
+// upper 128 bits hold w * 10^(-K) with 75 fraction bits (11 in the high word, 64 in the low).
+// 10^(K-1) <= 2^q < 10^K gives q + floorLog2Pow10(-K) in [-4, -1], so the shift is 8 to 11 and
+// c << shift stays below 2^64 for c < 2^53; the tests check every q.
+constexpr int oneMulK(int q) { return floorLog10Pow2(q) + 1; }
+constexpr int oneMulShift(int q) { return q + floorLog2Pow10(-oneMulK(q)) + 12; }
 
 }  // namespace qor::text::dragonbox_detail

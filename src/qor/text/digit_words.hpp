@@ -1,0 +1,96 @@
+// Decimal digits by word arithmetic for the float layout: the digit count of a significand from
+// its bit length, eight digits at once in one 64-bit word (stored with one 8-byte write,
+// trailing zeros counted with one count-leading-zeros), and the digits of a scientific exponent
+// from a table, one 4-byte store each. The tests prove every lane bound and table entry.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace qor::text::dragonbox_detail {
+
+// 10^0 ... 10^17.
+inline constexpr std::uint64_t powersOfTen[18] = {1,
+                                                  10,
+                                                  100,
+                                                  1000,
+                                                  10000,
+                                                  100000,
+                                                  1000000,
+                                                  10000000,
+                                                  100000000,
+                                                  1000000000,
+                                                  10000000000,
+                                                  100000000000,
+                                                  1000000000000,
+                                                  10000000000000,
+                                                  100000000000000,
+                                                  1000000000000000,
+                                                  10000000000000000,
+                                                  100000000000000000};
+
+// The digit count of 0 < d < 10^17 from its bit length b: t = floor(b * 1233 / 2^12) satisfies
+// 10^(t-1) <= 2^(b-1) and 2^b <= 10^(t+1) for b <= 57 (checked for every b by the tests), so the
+// count is t or t + 1, and one comparison tells which.
+inline int digitCountFromBits(std::uint64_t d) {
+  // d | 1 has the bit length of d (d > 0) and tells the compiler the count needs no zero check.
+  const int t = ((64 - std::countl_zero(d | 1)) * 1233) >> 12;
+  return t + (d >= powersOfTen[t]);
+}
+
+// The eight decimal digits of n < 10^8 as byte values 0..9 in one word, the first digit in the
+// lowest byte (the first in memory on a little-endian machine), by lane arithmetic: the two
+// halves of n base 10^4 in 32-bit lanes, each split base 100 into 16-bit lanes, each split base
+// 10 into bytes. Every lane product stays inside its lane (see the bounds), so no carry crosses.
+inline std::uint64_t eightDigitValues(std::uint32_t n) {
+  const std::uint32_t high4 = n / 10000;
+  const std::uint64_t halves = high4 | (static_cast<std::uint64_t>(n - high4 * 10000) << 32);
+  // x < 10^4: floor(x / 100) = floor(x * 10486 / 2^20), and x * 10486 < 2^27.
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007f;
+  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+  // x < 100: floor(x / 10) = floor(x * 103 / 2^10), and x * 103 < 2^14.
+  const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000f000f000f000f;
+  return tens | ((quarters - tens * 10) << 8);
+}
+
+inline constexpr std::uint64_t AsciiZeros = 0x3030303030303030;  // '0' in every byte
+
+// Stores the digit values of eightDigitValues as text at dst[0..7].
+inline void storeEightDigits(char* dst, std::uint64_t values) {
+  const std::uint64_t text = values | AsciiZeros;
+  static_assert(std::endian::native == std::endian::little, "digit words are little-endian");
+  std::memcpy(dst, &text, 8);
+}
+
+// The number of zero digits at the end of the eight of a digit-value word: its zero top bytes.
+inline int trailingZeroDigits(std::uint64_t values) {
+  // countl_zero(values | 1) is that of values except for 0 (63 instead of 64): adding the
+  // comparison keeps the count free of a branch on zero words, which short digit runs make
+  // common and unpredictable. 8 for a word of zeros.
+  return (std::countl_zero(values | 1) + static_cast<int>(values == 0)) >> 3;
+}
+
+// The largest exponent magnitude of a scientific text: 5e-324.
+inline constexpr int MaxExponentDigitsValue = 324;
+
+constexpr std::array<std::uint32_t, MaxExponentDigitsValue + 1> makeExponentDigits() {
+  std::array<std::uint32_t, MaxExponentDigitsValue + 1> t{};
+  for (std::uint32_t k = 0; k <= MaxExponentDigitsValue; ++k) {
+    const std::uint32_t width = 1 + (k >= 10) + (k >= 100);
+    std::uint32_t entry = width << 24;
+    std::uint32_t rest = k;
+    for (std::uint32_t i = width; i-- > 0; rest /= 10) entry |= ('0' + rest % 10) << (8 * i);
+    t[k] = entry;
+  }
+  return t;
+}
+
+// Entry k: the digits of k without leading zeros in the low bytes, first digit first in memory,
+// and their count (1 to 3) in the top byte. Stored whole: the bytes behind the digits land
+// behind the text.
+inline constexpr std::array<std::uint32_t, MaxExponentDigitsValue + 1> exponentDigits =
+    makeExponentDigits();
+
+}  // namespace qor::text::dragonbox_detail
