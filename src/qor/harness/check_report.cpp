@@ -9,6 +9,8 @@
 #include <typeinfo>
 #include <utility>
 
+#include "qor/harness/check_report.hpp"
+
 #include "qor/harness/check.hpp"
 #include "qor/harness/run_protocol.hpp"
 #include "qor/harness/test_abort.hpp"
