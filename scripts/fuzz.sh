@@ -17,7 +17,8 @@ done
 # Executions per target in CI, chosen so that all of them take about three minutes on two cores
 # under ASan + UBSan; a target not listed gets the default.
 defaultCiRuns=200000
-declare -A ciRuns=([float_text]=1000000 [int_text]=1000000 [filter]=300000 [settings]=300000)
+declare -A ciRuns=([float_text]=1000000 [int_text]=1000000 [filter]=300000 [settings]=300000
+  [check_text]=300000 [junit]=25000)
 # A unit running longer than this is a hang: libFuzzer stops with the input kept.
 unitTimeoutSeconds=25
 

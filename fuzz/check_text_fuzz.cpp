@@ -1,0 +1,185 @@
+// Fuzzes the check macros' expression splitter: the input is an expression text. splitComparison
+// and buildCheckSite must stay inside the text, name a comparison operator token that really
+// stands at the offset they report, and give operands that are the trimmed texts left and right
+// of it; the message must be exactly the site's fixed text around the expression. Known
+// expressions from the splitter's table must keep their answers.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "qor/harness/check_site.hpp"
+
+namespace {
+
+using qor::fuzz::require;
+using qor::harness::Comparison;
+
+constexpr std::size_t Capacity = 16384;
+constexpr std::string_view File = "fuzz/check_text.cpp";
+constexpr std::int64_t Line = 12;
+constexpr std::int64_t Column = 7;
+
+std::string_view comparisonToken(Comparison comparison) {
+  switch (comparison) {
+    case Comparison::Equal:
+      return "==";
+    case Comparison::NotEqual:
+      return "!=";
+    case Comparison::Less:
+      return "<";
+    case Comparison::LessEqual:
+      return "<=";
+    case Comparison::Greater:
+      return ">";
+    case Comparison::GreaterEqual:
+      return ">=";
+  }
+  return "";
+}
+
+bool isWordChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+std::string_view withoutSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The operator text at the split is the whole token: "not_eq" as a word of its own, a symbol
+// not continued by a character that would make it a longer operator.
+void checkOperator(std::string_view expression, const qor::harness::ComparisonSplit& split,
+                   const std::string& shown) {
+  require(split.operatorLength > 0 && split.operatorOffset <= expression.size() &&
+              split.operatorLength <= expression.size() - split.operatorOffset,
+          "operator outside the text: " + shown);
+  const std::string_view token = expression.substr(split.operatorOffset, split.operatorLength);
+  const std::size_t end = split.operatorOffset + split.operatorLength;
+  const char after = end < expression.size() ? expression[end] : '\0';
+  if (token == "not_eq") {
+    require(split.comparison == Comparison::NotEqual, "not_eq is not NotEqual: " + shown);
+    require(!isWordChar(after) &&
+                (split.operatorOffset == 0 || !isWordChar(expression[split.operatorOffset - 1])),
+            "not_eq is part of a longer word: " + shown);
+    return;
+  }
+  require(token == comparisonToken(split.comparison),
+          "reported operator \"" + std::string(token) + "\" is not its comparison: " + shown);
+  if (token == "<" || token == ">") {
+    require(after != '=' && after != token[0], "operator continues past its token: " + shown);
+  }
+}
+
+void checkOperand(std::string_view expression, const qor::harness::OperandText& operand,
+                  std::string_view operandText, std::size_t begin, std::size_t end,
+                  std::string_view side, const std::string& shown) {
+  require(
+      operand.offset >= begin && operand.offset <= end && operand.length <= end - operand.offset,
+      std::string(side) + " operand outside its side of the operator: " + shown);
+  require(operandText == expression.substr(operand.offset, operand.length),
+          std::string(side) + " operand text is not the text at its offset: " + shown);
+  require(operandText == withoutSpaces(expression.substr(begin, end - begin)),
+          std::string(side) + " operand is not the trimmed text of its side: " + shown);
+  require(operand.isNumberLiteral == qor::harness::isNumberLiteral(operandText),
+          std::string(side) + " operand's number flag is wrong: " + shown);
+}
+
+void checkExpression(std::string_view expression) {
+  const std::string shown = "expression \"" + std::string(expression) + "\"";
+  const qor::harness::ComparisonSplit split = qor::harness::splitComparison(expression);
+  const auto site = qor::harness::buildCheckSite<Capacity>(File, Line, Column, expression);
+  if (!site.fits) {
+    return;
+  }
+  require(site.split.isComparison == split.isComparison &&
+              site.split.operatorOffset == split.operatorOffset &&
+              site.split.operatorLength == split.operatorLength &&
+              site.split.comparison == split.comparison,
+          "the site's split differs from splitComparison: " + shown);
+  require(site.file() == File, "the site's file differs: " + shown);
+  require(site.expression() == expression, "the site's expression differs: " + shown);
+  const std::string message = std::string(File) + "(" + std::to_string(Line) + ", " +
+                              std::to_string(site.messageColumn()) +
+                              "): Check failed: " + std::string(expression);
+  require(site.message() == message, "the message differs: " + shown);
+  if (!split.isComparison) {
+    require(site.left.length == 0 && site.right.length == 0,
+            "an unsplit expression has operands: " + shown);
+    require(site.messageColumn() == Column, "an unsplit message column moved: " + shown);
+    return;
+  }
+  checkOperator(expression, split, shown);
+  require(site.messageColumn() == Column + static_cast<std::int64_t>(split.operatorOffset),
+          "the message column is not at the operator: " + shown);
+  const std::size_t rightBegin = split.operatorOffset + split.operatorLength;
+  checkOperand(expression, site.left, site.leftText(), 0, split.operatorOffset, "left", shown);
+  checkOperand(expression, site.right, site.rightText(), rightBegin, expression.size(), "right",
+               shown);
+}
+
+struct KnownSplit {
+  std::string_view expression;
+  bool isComparison;
+  Comparison comparison = Comparison::Equal;
+  std::size_t offset = 0;
+  std::string_view left = {};
+  std::string_view right = {};
+};
+
+// Rows of the splitter's table: templates, lambdas, literals holding operators, shifts.
+constexpr KnownSplit KnownSplits[] = {
+    {"rate == DefaultOvershootDeg", true, Comparison::Equal, 5, "rate", "DefaultOvershootDeg"},
+    {"static_cast<int>(d) < 2", true, Comparison::Less, 20, "static_cast<int>(d)", "2"},
+    {"std::vector<std::pair<int, int>>{} == v", true, Comparison::Equal, 35,
+     "std::vector<std::pair<int, int>>{}", "v"},
+    {"f(a<b, c>d) == 1", true, Comparison::Equal, 12, "f(a<b, c>d)", "1"},
+    {"[]<class T>(T v) { return v; }(3) == 3", true, Comparison::Equal, 34,
+     "[]<class T>(T v) { return v; }(3)", "3"},
+    {"s != R\"(x \" < y)\"", true, Comparison::NotEqual, 2, "s", "R\"(x \" < y)\""},
+    {"c == '<'", true, Comparison::Equal, 2, "c", "'<'"},
+    {"n == 1'000'000", true, Comparison::Equal, 2, "n", "1'000'000"},
+    {"a >> 1 >= b", true, Comparison::GreaterEqual, 7, "a >> 1", "b"},
+    {"(a <=> b) == 0", true, Comparison::Equal, 10, "(a <=> b)", "0"},
+    {"a.operator==(b) == true", true, Comparison::Equal, 16, "a.operator==(b)", "true"},
+    {"a not_eq b", true, Comparison::NotEqual, 2, "a", "b"},
+    {"x<y>>1", true, Comparison::Greater, 4, "x<y>", "1"},
+    {"a == 1 && b == 3", false},
+    {"x ? a == b : c", false},
+    {"a < b < c", false},
+    {"flags & Mask", false},
+};
+
+void checkKnownSplits() {
+  for (const KnownSplit& known : KnownSplits) {
+    const std::string shown = "known expression \"" + std::string(known.expression) + "\"";
+    checkExpression(known.expression);
+    const auto site = qor::harness::buildCheckSite<Capacity>(File, Line, Column, known.expression);
+    require(site.split.isComparison == known.isComparison, "split differs for " + shown);
+    if (known.isComparison) {
+      require(site.split.comparison == known.comparison &&
+                  site.split.operatorOffset == known.offset && site.leftText() == known.left &&
+                  site.rightText() == known.right,
+              "operator or operands differ for " + shown);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  checkKnownSplits();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view expression(reinterpret_cast<const char*>(data), size);
+  checkExpression(expression);
+  return 0;
+}
