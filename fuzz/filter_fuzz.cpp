@@ -132,7 +132,7 @@ void checkShouldRun(std::string_view suite, std::string_view test,
   }
   argv.push_back(nullptr);
 
-  qor::harness::harnessState() = qor::harness::HarnessState{};
+  qor::harness::resetHarnessState();
   qor::runtime::storeCommandLine(static_cast<int>(arguments.size()), argv.data());
   qor::harness::ensureInitialized();
   bool want = filters.empty();

@@ -149,9 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Only existence counts for the abort setting, whatever the value.
-  qor::harness::harnessState() = qor::harness::HarnessState{};
+  qor::harness::resetHarnessState();
   qor::harness::initHarness();
-  require(qor::harness::harnessState().abortOnError == abortOnError.value.has_value(),
+  require(qor::harness::harnessState().abortOnError() == abortOnError.value.has_value(),
           "abortOnError does not follow QORTEST_ABORT_ON_ERROR's presence");
   return 0;
 }
