@@ -9,6 +9,4 @@ QOR_TEST(greetings, "greeting has five letters") {
   const int length = greetingLength();
   QOR_CHK(length == 5);
 }
-QOR_TEST(greetings, "float text is shortest") {
-  QOR_CHK(qor::text::toString(0.1) == "0.1");
-}
+QOR_TEST(greetings, "float text is shortest") { QOR_CHK(qor::text::toString(0.1) == "0.1"); }

@@ -1,7 +1,7 @@
 // The part of the radar lock interface that every controller double shares with the real one:
 // the overshoot state and its reset, so test 14 behaves as with the real controller.
-#include "radar_lock/radar_lock.hpp"
 #include "qor/runtime/frames.hpp"
+#include "radar_lock/radar_lock.hpp"
 
 namespace radar_lock {
 

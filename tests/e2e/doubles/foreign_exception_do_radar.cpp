@@ -2,8 +2,8 @@
 // protocol reports without a traceback.
 #include <stdexcept>
 
-#include "radar_lock/radar_lock.hpp"
 #include "qor/runtime/frames.hpp"
+#include "radar_lock/radar_lock.hpp"
 
 namespace radar_lock {
 

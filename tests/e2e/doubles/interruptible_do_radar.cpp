@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "radar_lock/radar_lock.hpp"
 #include "qor/runtime/frames.hpp"
+#include "radar_lock/radar_lock.hpp"
 
 namespace radar_lock {
 namespace {

@@ -1,8 +1,8 @@
 // Controller double: a NaN turn rate, which fails every comparison of tests 1 to 13.
 #include <limits>
 
-#include "radar_lock/radar_lock.hpp"
 #include "qor/runtime/frames.hpp"
+#include "radar_lock/radar_lock.hpp"
 
 namespace radar_lock {
 

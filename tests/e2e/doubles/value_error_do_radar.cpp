@@ -1,8 +1,8 @@
 // Controller double: raises a ValueError of the system's own hierarchy, so a test's failure
 // details carry the traceback recorded at the raise.
-#include "radar_lock/radar_lock.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
+#include "radar_lock/radar_lock.hpp"
 
 namespace radar_lock {
 

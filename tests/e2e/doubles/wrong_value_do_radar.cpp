@@ -1,7 +1,7 @@
 // Controller double: a turn rate of 10.0 whatever the angles, so every check that compares the
 // rate with an exact value fails with "rate was 10.0".
-#include "radar_lock/radar_lock.hpp"
 #include "qor/runtime/frames.hpp"
+#include "radar_lock/radar_lock.hpp"
 
 namespace radar_lock {
 
