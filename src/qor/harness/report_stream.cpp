@@ -12,18 +12,17 @@ namespace qor::harness {
 
 namespace {
 
-// Process-wide, like standard output itself; only the main thread writes the report.
-bool reportLost = false;
+// Process-wide, like standard output itself; only the main thread writes the report. 0 while
+// nothing was lost, else the errno of the first failure.
 int lostError = 0;
 
 }  // namespace
 
 void noteReportWriteFailure(std::FILE* stream, int error) noexcept {
-  if (stream != stdout || reportLost) {
+  if (stream != stdout || lostError != 0) {
     return;
   }
-  reportLost = true;
-  lostError = error;
+  lostError = error != 0 ? error : EIO;
 }
 
 void guardStandardOutput() noexcept {
@@ -45,7 +44,7 @@ std::string finishReport() {
     // errno may be 0 when the error indicator was set by an earlier write: keep that write's.
     noteReportWriteFailure(stdout, errno != 0 ? errno : EIO);
   }
-  if (!reportLost) {
+  if (lostError == 0) {
     return {};
   }
   std::string line = "Error: cannot write the test report to standard output: ";
@@ -54,9 +53,6 @@ std::string finishReport() {
   return line;
 }
 
-void resetReportStream() noexcept {
-  reportLost = false;
-  lostError = 0;
-}
+void resetReportStream() noexcept { lostError = 0; }
 
 }  // namespace qor::harness
