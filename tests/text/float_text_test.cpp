@@ -140,7 +140,7 @@ TEST(FloatText, WriteFloatToBufferPutsNulBehindText) {
   EXPECT_STREQ(buffer, "-0.00000012345678901234566");
 }
 
-TEST(FloatText, WritesStayWithinTheFirst34Characters) {
+TEST(FloatText, WritesStayWithinTheFirst35Characters) {
   const double values[] = {-1.2345678901234566e-7,
                            -1.2345678901234567e16,
                            -0.12345678901234568,
@@ -151,7 +151,7 @@ TEST(FloatText, WritesStayWithinTheFirst34Characters) {
     char buffer[FloatBufferSize];
     std::memset(buffer, 'x', sizeof buffer);
     qor::text::toChars(buffer, v, true);
-    for (int i = 34; i < FloatBufferSize; ++i) {
+    for (int i = 35; i < FloatBufferSize; ++i) {
       ASSERT_EQ(buffer[i], 'x') << "index " << i << ", input bits " << hexBits(toBits(v));
     }
   }

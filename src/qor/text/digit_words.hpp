@@ -40,19 +40,47 @@ inline int digitCountFromBits(std::uint64_t d) {
   return t + (d >= powersOfTen[t]);
 }
 
-// The eight decimal digits of n < 10^8 as byte values 0..9 in one word, the first digit in the
-// lowest byte (the first in memory on a little-endian machine), by lane arithmetic: the two
-// halves of n base 10^4 in 32-bit lanes, each split base 100 into 16-bit lanes, each split base
-// 10 into bytes. Every lane product stays inside its lane (see the bounds), so no carry crosses.
-inline std::uint64_t eightDigitValues(std::uint32_t n) {
-  const std::uint32_t high4 = n / 10000;
-  const std::uint64_t halves = high4 | (static_cast<std::uint64_t>(n - high4 * 10000) << 32);
+// The digit values of two 4-digit numbers held in the 32-bit lanes of halves (the one that comes
+// first in the text in the low lane) as eight bytes 0..9, the first digit in the lowest byte
+// (the first in memory on a little-endian machine): each lane is split base 100 into 16-bit
+// lanes, each of those base 10 into bytes. Every lane product stays inside its lane (see the
+// bounds), so no carry crosses. The remainders are folded in as (x << w) - q * (b * 2^w - 1),
+// which equals q + (x - b q) * 2^w: one product where a product, a shift and an OR would do.
+inline std::uint64_t digitValuesOfHalves(std::uint64_t halves) {
   // x < 10^4: floor(x / 100) = floor(x * 10486 / 2^20), and x * 10486 < 2^27.
   const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007f;
-  const std::uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t quarters = (halves << 16) - hundreds * ((100 << 16) - 1);
   // x < 100: floor(x / 10) = floor(x * 103 / 2^10), and x * 103 < 2^14.
   const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000f000f000f000f;
-  return tens | ((quarters - tens * 10) << 8);
+  return (quarters << 8) - tens * ((10 << 8) - 1);
+}
+
+// The eight decimal digits of n < 10^8 as byte values 0..9 in one word, the first digit in the
+// lowest byte: the two halves of n base 10^4 in 32-bit lanes, then digitValuesOfHalves.
+inline std::uint64_t eightDigitValues(std::uint32_t n) {
+  const std::uint32_t high4 = n / 10000;
+  return digitValuesOfHalves(high4 | (static_cast<std::uint64_t>(n - high4 * 10000) << 32));
+}
+
+// The seventeen digits of 10^16 <= n < 10^17: the first as a number, the other sixteen as two
+// digit-value words. The four 4-digit groups behind the first digit come from four independent
+// divisions of n (each one multiplication and a shift), not from a chain of them, so the digits
+// are ready a few cycles after n is.
+struct SeventeenDigitWords {
+  std::uint32_t first;   // 1..9
+  std::uint64_t middle;  // digits 2 to 9
+  std::uint64_t last;    // digits 10 to 17
+};
+
+inline SeventeenDigitWords seventeenDigitWords(std::uint64_t n) {
+  const std::uint64_t q16 = n / 10000000000000000;
+  const std::uint64_t q12 = n / 1000000000000;
+  const std::uint64_t q8 = n / 100000000;
+  const std::uint64_t q4 = n / 10000;
+  const std::uint64_t middleHalves = (q12 - q16 * 10000) | ((q8 - q12 * 10000) << 32);
+  const std::uint64_t lastHalves = (q4 - q8 * 10000) | ((n - q4 * 10000) << 32);
+  return {static_cast<std::uint32_t>(q16), digitValuesOfHalves(middleHalves),
+          digitValuesOfHalves(lastHalves)};
 }
 
 inline constexpr std::uint64_t AsciiZeros = 0x3030303030303030;  // '0' in every byte

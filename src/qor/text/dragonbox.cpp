@@ -25,14 +25,15 @@ using namespace dragonbox_detail;  // the cached powers, constants and log appro
 // The regular rounding interval of w = c * 2^q (0 < c < 2^53): [(c - 1/2) 2^q, (c + 1/2) 2^q],
 // end points included exactly when c is even. Let K = floor(q log10 2) + 1, so 10^(K-1) <= 2^q
 // < 10^K, and u = w / 10^K, h = 2^(q-1) / 10^K (half the spacing, in units of 10^K). Then
-// c/10 <= u < c < 2^53 and 1/20 <= h < 1/2 (h = 1/20 only for q = 0, an integer: not here).
+// c/10 <= u < c < 2^53 and 1/20 <= h < 1/2, where h = 1/20 only for q = 0.
 //  - The interval is 2h < 1 units wide, so it holds at most one multiple of 10^K: floor(u) when
 //    frac(u) < h, floor(u) + 1 when 1 - frac(u) < h. A shorter candidate would be a multiple of
 //    10^K too, so that one (if any) is the answer, with D = floor(u) or floor(u) + 1, E = K.
 //  - Otherwise the nearest multiple of 10^(K-1), round(10 u), is at most 1/2 from 10 u and the
 //    half-width is 10 h > 1/2: it lies strictly inside. No multiple of 10^K is inside, so no
 //    candidate has fewer digits, and the nearest is the answer: D = 10 floor(u) + round(10
-//    frac(u)), E = K - 1, exact ties to even.
+//    frac(u)), E = K - 1, exact ties to even. (For q = 0, 10 h = 1/2, but there w = c and
+//    10 u = c are integers: round(10 u) is w itself.)
 // The cached power phi = ceil(10^(-K) 2^(-e_k)) < 2^128 (relative error below 2^-127) is
 // multiplied by c << shift; the upper 128 bits of the product are floor(u~ * 2^75) with
 // u <= u~ < u + 2^53 * 2^-127 = u + 2^-74. So the integer part is floor(u) and the 64-bit
@@ -46,7 +47,14 @@ using namespace dragonbox_detail;  // the cached powers, constants and log appro
 //    from a multiple of 2^64 (the exact value is within 10 of it, and then no tie either).
 // The remaining values (ties, end points on the decimal grid, near misses: about 2^-59 of them)
 // go to the exact algorithm.
-QOR_ALWAYS_INLINE Decimal64 regularInterval(std::uint64_t c, int q) {
+//
+// The result of the one multiplication: the decimal form, unless undecided is set.
+struct OneMultiplication {
+  Decimal64 value;
+  bool undecided;  // a tie or end point case: only the exact algorithm may answer
+};
+
+QOR_ALWAYS_INLINE OneMultiplication oneMultiplication(std::uint64_t c, int q) {
   const int bigK = oneMulK(q);
   const CachedPower& phi = cachedPowers[-bigK - CachedPowerMinK];
   const int shift = oneMulShift(q);  // 8 to 11
@@ -66,14 +74,19 @@ QOR_ALWAYS_INLINE Decimal64 regularInterval(std::uint64_t c, int q) {
 
   const bool undecided = (fraction - halfSpacing + 1 < 3) | (fraction + halfSpacing + 1 < 3) |
                          (!shorter & (low64(tenths) + 16 < 32));
-  if (undecided) [[unlikely]] {
-    return exactNormalInterval(c, q);
-  }
   // Select with a mask: compilers turn a plain conditional here back into a branch.
   const std::uint64_t mask = 0 - static_cast<std::uint64_t>(shorter);
   const std::uint64_t significand =
       ((integer + upInside) & mask) | ((integer * 10 + digit) & ~mask);
-  return {significand, bigK - 1 + static_cast<int>(shorter)};
+  return {{significand, bigK - 1 + static_cast<int>(shorter)}, undecided};
+}
+
+QOR_ALWAYS_INLINE Decimal64 regularInterval(std::uint64_t c, int q) {
+  const OneMultiplication r = oneMultiplication(c, q);
+  if (r.undecided) [[unlikely]] {
+    return exactNormalInterval(c, q);
+  }
+  return r.value;
 }
 
 QOR_ALWAYS_INLINE Decimal64 toDecimal64Impl(std::uint64_t significandField,
@@ -204,51 +217,67 @@ QOR_ALWAYS_INLINE int writeExponent(char* buffer, int end, int exponent) {
   return end + 2 + static_cast<int>(digits >> 24);
 }
 
-QOR_ALWAYS_INLINE int formatDigitsImpl(char* buffer, int pos, std::uint64_t d, std::int32_t e,
-                                       bool appendDotZero) {
-  // Fixed notation from P = -6 ("0.0000001") to P = 17 ("10000000000000000.0").
+// A decimal form scaled to seventeen digits: the value is 0.d1 d2 ... d17 x 10^point with d1 != 0.
+// Trailing zeros do not change the text, so every form is written as seventeen digits at once.
+struct ScaledDigits {
+  std::uint64_t digits;  // 10^16 <= digits < 10^17
+  int point;             // P: the decimal point stands behind the first P digits
+};
+
+// Any decimal form: the digit count comes from the bit length.
+QOR_ALWAYS_INLINE ScaledDigits scaleAnyLength(Decimal64 v) {
+  const int length = digitCountFromBits(v.significand);
+  return {v.significand * powersOfTen[17 - length], length + v.exponent};
+}
+
+// A form of the one multiplication, 4.5 * 10^14 <= D < 10^17 (D is at least floor(u) >= c / 10
+// >= 2^52 / 10, and below 10 * 2^53): two comparisons give its 15 to 17 digits, with no table
+// load on the way from D to the digits.
+QOR_ALWAYS_INLINE ScaledDigits scaleFifteenToSeventeen(Decimal64 v) {
+  const bool sixteen = v.significand >= powersOfTen[15];
+  const bool seventeen = v.significand >= powersOfTen[16];
+  const std::uint64_t scale = seventeen ? 1 : (sixteen ? 10 : 100);
+  return {v.significand * scale, v.exponent + 15 + sixteen + seventeen};
+}
+
+// The text of a scaled form from buffer[pos] (behind a sign already written); returns the index
+// behind it. Fixed notation from P = -6 ("0.0000001") to P = 17 ("10000000000000000.0"),
+// scientific otherwise. Every digit word is stored whole, so the bytes behind the text (up to
+// buffer[pos + 33]) are scratch.
+QOR_ALWAYS_INLINE int layoutScaled(char* buffer, int pos, ScaledDigits v, bool appendDotZero) {
   constexpr int MinFixedPoint = -6;
   constexpr int MaxFixedPoint = 17;
 
-  // The 32 characters behind the sign become '0': the zeros behind "0." and those that fill out
-  // integral fixed forms need no writes of their own.
-  std::memset(buffer + pos, '0', 32);
-
-  // D scaled to exactly seventeen digits (trailing zeros do not change the text): a first digit
-  // 1..9 and two groups of eight, all written at once whatever the length.
-  const int length = digitCountFromBits(d);
-  const int point = length + e;  // P
-  const std::uint64_t d17 = d * powersOfTen[17 - length];
-  const auto high9 = static_cast<std::uint32_t>(d17 / 100000000);  // < 10^9 < 2^32
-  const auto low8 = static_cast<std::uint32_t>(d17 - std::uint64_t{high9} * 100000000);
-  const std::uint32_t first = high9 / 100000000;
-  const std::uint32_t mid8 = high9 - first * 100000000;
-  const std::uint64_t midValues = eightDigitValues(mid8);
-  const std::uint64_t lowValues = eightDigitValues(low8);
-  const int lowZeros = trailingZeroDigits(lowValues);
-  const int zeros = lowZeros + (trailingZeroDigits(midValues) & -static_cast<int>(lowZeros == 8));
+  const SeventeenDigitWords words = seventeenDigitWords(v.digits);
+  const int lastZeros = trailingZeroDigits(words.last);
+  const int zeros =
+      lastZeros + (trailingZeroDigits(words.middle) & -static_cast<int>(lastZeros == 8));
   const int numDigits = 17 - zeros;  // n, without the trailing zeros
-  const char firstChar = static_cast<char>('0' + first);
+  const char firstChar = static_cast<char>('0' + words.first);
+  const int point = v.point;
 
   if (static_cast<unsigned>(point - MinFixedPoint) <= MaxFixedPoint - MinFixedPoint) {
     if (point <= 0) {
-      // "0.", -P zeros (there already), the digits.
+      // "0.", -P zeros, the digits: "0.000000" stored whole, then the digits over its tail.
+      std::memcpy(buffer + pos, "0.000000", 8);
       const int start = pos + 2 - point;
       buffer[start] = firstChar;
-      storeEightDigits(buffer + start + 1, midValues);
-      storeEightDigits(buffer + start + 9, lowValues);
-      buffer[pos + 1] = '.';
+      storeEightDigits(buffer + start + 1, words.middle);
+      storeEightDigits(buffer + start + 9, words.last);
       return start + numDigits;
     }
-    // 1 <= P <= 17: the digits from pos, then the ones behind the point move one place right
-    // (a fixed block of 16; for P = 17 the block starting at the 17th digit, which stays). When
-    // P >= n the block holds only zeros and the point lands behind the integral digits.
+    // 1 <= P <= 17: the seventeen digits from pos, the point over digit P + 1, and the digits from
+    // there on again one place further right. Those are the sixteen digit bytes shifted down by
+    // P - 1 bytes (by 127 bits for P = 17: digit bytes are below 128, so only zeros remain).
+    // Their zeros fill out integral forms ("5.0", "120.0").
     buffer[pos] = firstChar;
-    storeEightDigits(buffer + pos + 1, midValues);
-    storeEightDigits(buffer + pos + 9, lowValues);
-    const int moveFrom = pos + (point < 16 ? point : 16);
-    std::memmove(buffer + moveFrom + 1, buffer + moveFrom, 16);
+    storeEightDigits(buffer + pos + 1, words.middle);
+    storeEightDigits(buffer + pos + 9, words.last);
+    const Uint128 sixteen = (static_cast<Uint128>(words.last) << 64) | words.middle;
+    const Uint128 behind = sixteen >> (point < 17 ? 8 * (point - 1) : 127);
     buffer[pos + point] = '.';
+    storeEightDigits(buffer + pos + point + 1, low64(behind));
+    storeEightDigits(buffer + pos + point + 9, high64(behind));
     const int integralEnd = pos + point + (appendDotZero ? 2 : 0);  // "5.0", or "5"
     return point < numDigits ? pos + numDigits + 1 : integralEnd;
   }
@@ -257,8 +286,8 @@ QOR_ALWAYS_INLINE int formatDigitsImpl(char* buffer, int pos, std::uint64_t d, s
   // sign of P - 1 and |P - 1| (1 to 324).
   buffer[pos] = firstChar;
   buffer[pos + 1] = '.';
-  storeEightDigits(buffer + pos + 2, midValues);
-  storeEightDigits(buffer + pos + 10, lowValues);
+  storeEightDigits(buffer + pos + 2, words.middle);
+  storeEightDigits(buffer + pos + 10, words.last);
   const int end = pos + numDigits + (numDigits > 1 ? 1 : 0);  // a lone digit takes no point
   return writeExponent(buffer, end, point - 1);
 }
@@ -281,7 +310,7 @@ int printDecimalDigitsBackwards(char* buffer, int end, std::uint64_t d) {
 
 int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std::int32_t e,
                  bool appendDotZero) {
-  return formatDigitsImpl(buffer, pos, d, e, appendDotZero);
+  return layoutScaled(buffer, pos, scaleAnyLength({d, e}), appendDotZero);
 }
 
 namespace {
@@ -299,6 +328,13 @@ namespace {
   return pos + 3;
 }
 
+// The values the one multiplication does not take (subnormals, powers of two, the undecided
+// ones), through the whole digit generation. Out of line: the common path stays short.
+[[gnu::noinline]] ScaledDigits otherValuesScaled(std::uint64_t significandField,
+                                                 std::uint64_t exponentField) {
+  return scaleAnyLength(toDecimal64Impl(significandField, exponentField));
+}
+
 }  // namespace
 
 int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
@@ -313,15 +349,24 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
 
   buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
   const int pos = negative ? 1 : 0;
-  if (exponentField == 0 && significandField == 0) {
+  ScaledDigits v;
+  if (exponentField != 0 && significandField != 0) [[likely]] {
+    // A normal value off a power of two: the one multiplication, integers included (for them it
+    // gives the integer times a power of ten, exactly: the fraction is 0).
+    const int q = static_cast<int>(exponentField) - ExponentBias - SignificandBits;
+    const OneMultiplication r = oneMultiplication(significandField | HiddenBit, q);
+    v = r.undecided ? otherValuesScaled(significandField, exponentField)
+                    : scaleFifteenToSeventeen(r.value);
+  } else if (exponentField == 0 && significandField == 0) {
     buffer[pos] = '0';
     if (!appendDotZero) return pos + 1;
     buffer[pos + 1] = '.';
     buffer[pos + 2] = '0';
     return pos + 3;
+  } else {
+    v = otherValuesScaled(significandField, exponentField);
   }
-  const Decimal64 v = toDecimal64Impl(significandField, exponentField);
-  return formatDigitsImpl(buffer, pos, v.significand, v.exponent, appendDotZero);
+  return layoutScaled(buffer, pos, v, appendDotZero);
 }
 
 }  // namespace qor::text

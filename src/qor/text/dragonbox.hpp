@@ -10,7 +10,7 @@ namespace qor::text {
 
 // The size of the character buffer that toChars and formatDigits write into. A text takes at
 // most 26 characters (sign, "0.", six zeros, 17 digits); the scratch writes of the layout stay
-// within the first 34.
+// within the first 35.
 inline constexpr int FloatBufferSize = 65;
 
 // A decimal form D x 10^E of a positive finite value. D may end in zero digits.
