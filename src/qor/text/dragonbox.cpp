@@ -236,7 +236,9 @@ QOR_ALWAYS_INLINE ScaledDigits scaleAnyLength(Decimal64 v) {
 QOR_ALWAYS_INLINE ScaledDigits scaleFifteenToSeventeen(Decimal64 v) {
   const bool sixteen = v.significand >= powersOfTen[15];
   const bool seventeen = v.significand >= powersOfTen[16];
-  const std::uint64_t scale = seventeen ? 1 : (sixteen ? 10 : 100);
+  // 100, 10 or 1 by arithmetic: as a conditional it becomes a branch, and the digit count of
+  // arbitrary values is not predictable.
+  const std::uint64_t scale = 100 - 90 * std::uint64_t{sixteen} - 9 * std::uint64_t{seventeen};
   return {v.significand * scale, v.exponent + 15 + sixteen + seventeen};
 }
 
