@@ -100,6 +100,19 @@ inline int trailingZeroDigits(std::uint64_t values) {
   return (std::countl_zero(values | 1) + static_cast<int>(values == 0)) >> 3;
 }
 
+// The digits of a SeventeenDigitWords without its trailing zeros, 1 to 17: the last nonzero
+// digit lies in the last word when that is not zero, else in the middle one, else it is the first
+// digit; its place in its word is the index of the word's highest nonzero byte. Selected by
+// masks, not branches: where the digits end in arbitrary values is not predictable.
+inline int significantDigitCount(const SeventeenDigitWords& words) {
+  const bool inLast = words.last != 0;
+  const std::uint64_t word =
+      words.middle ^ ((words.middle ^ words.last) & (0 - std::uint64_t{inLast}));
+  const int wordStart = 1 + (inLast | (words.middle != 0)) + 8 * inLast;  // 10, 2, or 1 (none)
+  // word | 1 has the highest byte of word, and byte 0 when word is 0 (then wordStart is 1).
+  return wordStart + ((63 - std::countl_zero(word | 1)) >> 3);
+}
+
 // The largest exponent magnitude of a scientific text: 5e-324.
 inline constexpr int MaxExponentDigitsValue = 324;
 

@@ -236,10 +236,15 @@ QOR_ALWAYS_INLINE ScaledDigits scaleAnyLength(Decimal64 v) {
 QOR_ALWAYS_INLINE ScaledDigits scaleFifteenToSeventeen(Decimal64 v) {
   const bool sixteen = v.significand >= powersOfTen[15];
   const bool seventeen = v.significand >= powersOfTen[16];
-  // 100, 10 or 1 by arithmetic: as a conditional it becomes a branch, and the digit count of
-  // arbitrary values is not predictable.
-  const std::uint64_t scale = 100 - 90 * std::uint64_t{sixteen} - 9 * std::uint64_t{seventeen};
-  return {v.significand * scale, v.exponent + 15 + sixteen + seventeen};
+  // D * 100, D * 10 or D by masks: as a conditional it becomes a branch (the digit count of
+  // arbitrary values is not predictable), and as a product of a computed scale it waits for
+  // one more multiplication.
+  const std::uint64_t d = v.significand;
+  const std::uint64_t times100 = d * 100;
+  const std::uint64_t times10 = d * 10;
+  const std::uint64_t digits = times100 + ((times10 - times100) & (0 - std::uint64_t{sixteen})) +
+                               ((d - times10) & (0 - std::uint64_t{seventeen}));
+  return {digits, v.exponent + 15 + sixteen + seventeen};
 }
 
 // The text of a scaled form from buffer[pos] (behind a sign already written); returns the index
@@ -251,10 +256,7 @@ QOR_ALWAYS_INLINE int layoutScaled(char* buffer, int pos, ScaledDigits v, bool a
   constexpr int MaxFixedPoint = 17;
 
   const SeventeenDigitWords words = seventeenDigitWords(v.digits);
-  const int lastZeros = trailingZeroDigits(words.last);
-  const int zeros =
-      lastZeros + (trailingZeroDigits(words.middle) & -static_cast<int>(lastZeros == 8));
-  const int numDigits = 17 - zeros;  // n, without the trailing zeros
+  const int numDigits = significantDigitCount(words);  // n, without the trailing zeros
   const char firstChar = static_cast<char>('0' + words.first);
   const int point = v.point;
 
