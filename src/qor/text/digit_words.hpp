@@ -1,13 +1,18 @@
 // Decimal digits by word arithmetic for the float layout: the digit count of a significand from
-// its bit length, eight digits at once in one 64-bit word (stored with one 8-byte write,
-// trailing zeros counted with one count-leading-zeros), and the digits of a scientific exponent
-// from a table, one 4-byte store each. The tests prove every lane bound and table entry.
+// its bit length, divisions by powers of ten as one multiplication each, eight digits at once in
+// one 64-bit word (stored with one 8-byte write, trailing zeros found with one
+// count-leading-zeros), and the digits of a scientific exponent from a table, one 4-byte store
+// each. The tests prove every lane bound and table entry; the division constants prove themselves
+// at compile time.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#include "qor/text/dragonbox_internal.hpp"  // Uint128, high64
 
 namespace qor::text::dragonbox_detail {
 
@@ -62,25 +67,50 @@ inline std::uint64_t eightDigitValues(std::uint32_t n) {
   return digitValuesOfHalves(high4 | (static_cast<std::uint64_t>(n - high4 * 10000) << 32));
 }
 
-// The seventeen digits of 10^16 <= n < 10^17: the first as a number, the other sixteen as two
-// digit-value words. The four 4-digit groups behind the first digit come from four independent
-// divisions of n (each one multiplication and a shift), not from a chain of them, so the digits
-// are ready a few cycles after n is.
+// floor(x / Divisor) for x < 2^57 (every digit string here is below 10^17 < 2^57) by one
+// multiplication and a shift, m = ceil(2^(64+s) / Divisor) with the largest s that keeps m below
+// 2^64. Compilers pick magic numbers valid for every 64-bit x, which for some divisors need
+// an extra shift first. Exactness: x m / 2^(64+s) = x / Divisor + x e / (Divisor 2^(64+s)) with
+// e = m Divisor - 2^(64+s) < Divisor, so the floor is right when x e < 2^(64+s) (asserted).
+template <std::uint64_t Divisor>
+inline std::uint64_t divideBelow2To57(std::uint64_t x) {
+  constexpr auto magic = [] {
+    int s = 63;
+    while (((static_cast<Uint128>(1) << (64 + s)) + Divisor - 1) / Divisor >> 64 != 0) --s;
+    const Uint128 m = ((static_cast<Uint128>(1) << (64 + s)) + Divisor - 1) / Divisor;
+    const Uint128 e = m * Divisor - (static_cast<Uint128>(1) << (64 + s));
+    return std::pair<std::uint64_t, int>{
+        static_cast<std::uint64_t>(m),
+        ((static_cast<Uint128>(1) << 57) - 1) * e < (static_cast<Uint128>(1) << (64 + s)) ? s : -1};
+  }();
+  static_assert(magic.second >= 0, "the magic number must be exact for every x below 2^57");
+  return high64(static_cast<Uint128>(x) * magic.first) >> magic.second;
+}
+
+// Seventeen digits: the first as a number, the other sixteen as two digit-value words.
 struct SeventeenDigitWords {
   std::uint32_t first;   // 1..9
   std::uint64_t middle;  // digits 2 to 9
   std::uint64_t last;    // digits 10 to 17
 };
 
+// The words of a first digit and the four 4-digit groups behind it, in text order.
+inline SeventeenDigitWords wordsOfGroups(std::uint64_t first, std::uint64_t group1,
+                                         std::uint64_t group2, std::uint64_t group3,
+                                         std::uint64_t group4) {
+  return {static_cast<std::uint32_t>(first), digitValuesOfHalves(group1 | (group2 << 32)),
+          digitValuesOfHalves(group3 | (group4 << 32))};
+}
+
+// The seventeen digits of 10^16 <= n < 10^17. The four groups come from four independent
+// divisions of n (each one multiplication and a shift), not from a chain of them, so the digits
+// are ready a few cycles after n is.
 inline SeventeenDigitWords seventeenDigitWords(std::uint64_t n) {
-  const std::uint64_t q16 = n / 10000000000000000;
-  const std::uint64_t q12 = n / 1000000000000;
-  const std::uint64_t q8 = n / 100000000;
-  const std::uint64_t q4 = n / 10000;
-  const std::uint64_t middleHalves = (q12 - q16 * 10000) | ((q8 - q12 * 10000) << 32);
-  const std::uint64_t lastHalves = (q4 - q8 * 10000) | ((n - q4 * 10000) << 32);
-  return {static_cast<std::uint32_t>(q16), digitValuesOfHalves(middleHalves),
-          digitValuesOfHalves(lastHalves)};
+  const std::uint64_t q16 = divideBelow2To57<10000000000000000>(n);
+  const std::uint64_t q12 = divideBelow2To57<1000000000000>(n);
+  const std::uint64_t q8 = divideBelow2To57<100000000>(n);
+  const std::uint64_t q4 = divideBelow2To57<10000>(n);
+  return wordsOfGroups(q16, q12 - q16 * 10000, q8 - q12 * 10000, q4 - q8 * 10000, n - q4 * 10000);
 }
 
 inline constexpr std::uint64_t AsciiZeros = 0x3030303030303030;  // '0' in every byte

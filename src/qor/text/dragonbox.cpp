@@ -48,10 +48,14 @@ using namespace dragonbox_detail;  // the cached powers, constants and log appro
 // The remaining values (ties, end points on the decimal grid, near misses: about 2^-59 of them)
 // go to the exact algorithm.
 //
-// The result of the one multiplication: the decimal form, unless undecided is set.
+// What the one multiplication finds; the decimal form is decided unless undecided is set.
 struct OneMultiplication {
-  Decimal64 value;
-  bool undecided;  // a tie or end point case: only the exact algorithm may answer
+  std::uint64_t integer;  // floor(u), 15 or 16 digits: 2^52 / 10 <= floor(u) < 2^53
+  std::uint64_t digit;    // round(10 frac(u)), 0 to 10
+  int bigK;               // K
+  bool shorter;           // a multiple of 10^K is inside: floor(u) + upInside
+  bool upInside;          // floor(u) + 1 is the one inside
+  bool undecided;         // a tie or end point case: only the exact algorithm may answer
 };
 
 QOR_ALWAYS_INLINE OneMultiplication oneMultiplication(std::uint64_t c, int q) {
@@ -70,15 +74,19 @@ QOR_ALWAYS_INLINE OneMultiplication oneMultiplication(std::uint64_t c, int q) {
   const bool shorter = downInside | upInside;
   // The 17th digit from the fraction: round(10 F / 2^64), computed beside the above.
   const Uint128 tenths = static_cast<Uint128>(fraction) * 10 + (std::uint64_t{1} << 63);
-  const std::uint64_t digit = high64(tenths);
 
   const bool undecided = (fraction - halfSpacing + 1 < 3) | (fraction + halfSpacing + 1 < 3) |
                          (!shorter & (low64(tenths) + 16 < 32));
-  // Select with a mask: compilers turn a plain conditional here back into a branch.
-  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(shorter);
+  return {integer, high64(tenths), bigK, shorter, upInside, undecided};
+}
+
+// The decided form: D = floor(u) + upInside with E = K, or D = 10 floor(u) + digit with
+// E = K - 1. Selected with a mask: compilers turn a plain conditional here back into a branch.
+QOR_ALWAYS_INLINE Decimal64 decimalOf(const OneMultiplication& r) {
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(r.shorter);
   const std::uint64_t significand =
-      ((integer + upInside) & mask) | ((integer * 10 + digit) & ~mask);
-  return {{significand, bigK - 1 + static_cast<int>(shorter)}, undecided};
+      ((r.integer + r.upInside) & mask) | ((r.integer * 10 + r.digit) & ~mask);
+  return {significand, r.bigK - 1 + static_cast<int>(r.shorter)};
 }
 
 QOR_ALWAYS_INLINE Decimal64 regularInterval(std::uint64_t c, int q) {
@@ -86,7 +94,7 @@ QOR_ALWAYS_INLINE Decimal64 regularInterval(std::uint64_t c, int q) {
   if (r.undecided) [[unlikely]] {
     return exactNormalInterval(c, q);
   }
-  return r.value;
+  return decimalOf(r);
 }
 
 QOR_ALWAYS_INLINE Decimal64 toDecimal64Impl(std::uint64_t significandField,
@@ -217,45 +225,59 @@ QOR_ALWAYS_INLINE int writeExponent(char* buffer, int end, int exponent) {
   return end + 2 + static_cast<int>(digits >> 24);
 }
 
-// A decimal form scaled to seventeen digits: the value is 0.d1 d2 ... d17 x 10^point with d1 != 0.
-// Trailing zeros do not change the text, so every form is written as seventeen digits at once.
-struct ScaledDigits {
-  std::uint64_t digits;  // 10^16 <= digits < 10^17
-  int point;             // P: the decimal point stands behind the first P digits
+// A decimal form as text digits: the value is 0.d1 d2 ... d17 x 10^point with d1 != 0. Trailing
+// zeros do not change the text, so every form is written as seventeen digits at once.
+struct TextDigits {
+  SeventeenDigitWords words;
+  int point;  // P: the decimal point stands behind the first P digits
 };
 
-// Any decimal form: the digit count comes from the bit length.
-QOR_ALWAYS_INLINE ScaledDigits scaleAnyLength(Decimal64 v) {
+// Any decimal form: scaled to seventeen digits by its digit count, which comes from its bit
+// length.
+QOR_ALWAYS_INLINE TextDigits textDigitsOf(Decimal64 v) {
   const int length = digitCountFromBits(v.significand);
-  return {v.significand * powersOfTen[17 - length], length + v.exponent};
+  return {seventeenDigitWords(v.significand * powersOfTen[17 - length]), length + v.exponent};
 }
 
-// A form of the one multiplication, 4.5 * 10^14 <= D < 10^17 (D is at least floor(u) >= c / 10
-// >= 2^52 / 10, and below 10 * 2^53): two comparisons give its 15 to 17 digits, with no table
-// load on the way from D to the digits.
-QOR_ALWAYS_INLINE ScaledDigits scaleFifteenToSeventeen(Decimal64 v) {
-  const bool sixteen = v.significand >= powersOfTen[15];
-  const bool seventeen = v.significand >= powersOfTen[16];
-  // D * 100, D * 10 or D by masks: as a conditional it becomes a branch (the digit count of
-  // arbitrary values is not predictable), and as a product of a computed scale it waits for
-  // one more multiplication.
-  const std::uint64_t d = v.significand;
-  const std::uint64_t times100 = d * 100;
-  const std::uint64_t times10 = d * 10;
-  const std::uint64_t digits = times100 + ((times10 - times100) & (0 - std::uint64_t{sixteen})) +
-                               ((d - times10) & (0 - std::uint64_t{seventeen}));
-  return {digits, v.exponent + 15 + sixteen + seventeen};
+// The text digits of a decided one-multiplication form, without forming D first: the divisions
+// that split the digits into groups start as soon as floor(u) + upInside is there, and the 17th
+// digit joins the last group only.
+//  - B = floor(u) + upInside has 15 or 16 digits; F = B or 10 B has 16. The seventeen digits
+//    are n = 10 F + a, with a = 0 when a multiple of 10^K is inside (D = B) and a = digit
+//    otherwise (D = 10 B + digit), times 10 when B has 15 digits. P = K + 15, plus 1 when B has
+//    16 digits, either way.
+//  - The first digit and the groups of digits 2-5, 6-9 and 10-13 are those of F; the last group
+//    is 10 (F mod 1000) + a. Only a digit of 10 can carry out of it, when F ends in 999: then
+//    this returns false and the caller takes the general path.
+QOR_ALWAYS_INLINE bool textDigitsOf(const OneMultiplication& r, TextDigits& out) {
+  const std::uint64_t b = r.integer + r.upInside;
+  const bool sixteen = b >= powersOfTen[15];
+  // Masks, not conditionals: the digit count and the rounding of arbitrary values are not
+  // predictable, and compilers turn conditionals here into branches.
+  const std::uint64_t fifteenMask = std::uint64_t{sixteen} - 1;
+  const std::uint64_t f = b + ((b * 9) & fifteenMask);
+  const std::uint64_t digit = r.digit & (std::uint64_t{r.shorter} - 1);
+  const std::uint64_t a = digit + ((digit * 9) & fifteenMask);
+
+  const std::uint64_t q15 = divideBelow2To57<1000000000000000>(f);
+  const std::uint64_t q11 = divideBelow2To57<100000000000>(f);
+  const std::uint64_t q7 = divideBelow2To57<10000000>(f);
+  const std::uint64_t q3 = divideBelow2To57<1000>(f);
+  const std::uint64_t group4 = (f - q3 * 1000) * 10 + a;
+  out = {wordsOfGroups(q15, q11 - q15 * 10000, q7 - q11 * 10000, q3 - q7 * 10000, group4),
+         r.bigK + 15 + sixteen};
+  return group4 < 10000;
 }
 
-// The text of a scaled form from buffer[pos] (behind a sign already written); returns the index
-// behind it. Fixed notation from P = -6 ("0.0000001") to P = 17 ("10000000000000000.0"),
-// scientific otherwise. Every digit word is stored whole, so the bytes behind the text (up to
+// The text of a form from buffer[pos] (behind a sign already written); returns the index behind
+// it. Fixed notation from P = -6 ("0.0000001") to P = 17 ("10000000000000000.0"), scientific
+// otherwise. Every digit word is stored whole, so the bytes behind the text (up to
 // buffer[pos + 33]) are scratch.
-QOR_ALWAYS_INLINE int layoutScaled(char* buffer, int pos, ScaledDigits v, bool appendDotZero) {
+QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, bool appendDotZero) {
   constexpr int MinFixedPoint = -6;
   constexpr int MaxFixedPoint = 17;
 
-  const SeventeenDigitWords words = seventeenDigitWords(v.digits);
+  const SeventeenDigitWords& words = v.words;
   const int numDigits = significantDigitCount(words);  // n, without the trailing zeros
   const char firstChar = static_cast<char>('0' + words.first);
   const int point = v.point;
@@ -314,7 +336,7 @@ int printDecimalDigitsBackwards(char* buffer, int end, std::uint64_t d) {
 
 int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std::int32_t e,
                  bool appendDotZero) {
-  return layoutScaled(buffer, pos, scaleAnyLength({d, e}), appendDotZero);
+  return layoutText(buffer, pos, textDigitsOf(Decimal64{d, e}), appendDotZero);
 }
 
 namespace {
@@ -333,10 +355,11 @@ namespace {
 }
 
 // The values the one multiplication does not take (subnormals, powers of two, the undecided
-// ones), through the whole digit generation. Out of line: the common path stays short.
-[[gnu::noinline]] ScaledDigits otherValuesScaled(std::uint64_t significandField,
-                                                 std::uint64_t exponentField) {
-  return scaleAnyLength(toDecimal64Impl(significandField, exponentField));
+// ones and the carries out of the last group of textDigitsOf), through the whole digit generation.
+// Out of line: the common path stays short.
+[[gnu::noinline]] TextDigits otherValuesText(std::uint64_t significandField,
+                                             std::uint64_t exponentField) {
+  return textDigitsOf(toDecimal64Impl(significandField, exponentField));
 }
 
 }  // namespace
@@ -353,14 +376,16 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
 
   buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
   const int pos = negative ? 1 : 0;
-  ScaledDigits v;
+  TextDigits v;
   if (exponentField != 0 && significandField != 0) [[likely]] {
     // A normal value off a power of two: the one multiplication, integers included (for them it
     // gives the integer times a power of ten, exactly: the fraction is 0).
     const int q = static_cast<int>(exponentField) - ExponentBias - SignificandBits;
     const OneMultiplication r = oneMultiplication(significandField | HiddenBit, q);
-    v = r.undecided ? otherValuesScaled(significandField, exponentField)
-                    : scaleFifteenToSeventeen(r.value);
+    const bool noCarry = textDigitsOf(r, v);
+    if (r.undecided | !noCarry) [[unlikely]] {
+      v = otherValuesText(significandField, exponentField);
+    }
   } else if (exponentField == 0 && significandField == 0) {
     buffer[pos] = '0';
     if (!appendDotZero) return pos + 1;
@@ -368,9 +393,9 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
     buffer[pos + 2] = '0';
     return pos + 3;
   } else {
-    v = otherValuesScaled(significandField, exponentField);
+    v = otherValuesText(significandField, exponentField);
   }
-  return layoutScaled(buffer, pos, v, appendDotZero);
+  return layoutText(buffer, pos, v, appendDotZero);
 }
 
 }  // namespace qor::text
