@@ -131,6 +131,27 @@ TEST(FloatExactness, IntervalEndPointsOnTheDecimalGrid) {
   checkAll(p);
 }
 
+TEST(FloatExactness, DigitRunsOfNinesThatCarryIntoTheLeadingDigits) {
+  // 17-digit decimals ending in 999 followed by a digit that rounds to ten, and those of 15 or
+  // 16 nines: the text's last digits carry into the groups before them, up to a new first
+  // digit. Each with its binary neighbours, at exponents across the range.
+  std::vector<std::uint64_t> p;
+  std::mt19937_64 rng(999);
+  for (int i = 0; i < 40000; ++i) {
+    std::string digits = std::to_string(1 + rng() % 9);
+    const int random = static_cast<int>(rng() % 14);  // 0 to 13 random digits, then nines
+    for (int d = 0; d < random; ++d) digits += static_cast<char>('0' + rng() % 10);
+    while (digits.size() < 16) digits += '9';
+    digits += static_cast<char>('5' + rng() % 5);
+    const int exponent = static_cast<int>(rng() % 600) - 300;
+    const std::string text =
+        digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent);
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr));
+    p.insert(p.end(), {b - 1, b, b + 1});
+  }
+  checkAll(p);
+}
+
 TEST(FloatExactness, RandomValuesRoundedToOneToSeventeenDigits) {
   // The dtoa-benchmark data set: random finite bit patterns printed with n significant digits
   // and read back, n = 1 .. 17.
