@@ -354,12 +354,21 @@ namespace {
   return pos + 3;
 }
 
-// The values the one multiplication does not take (subnormals, powers of two, the undecided
-// ones and the carries out of the last group of textDigitsOf), through the whole digit generation.
-// Out of line: the common path stays short.
-[[gnu::noinline]] TextDigits otherValuesText(std::uint64_t significandField,
-                                             std::uint64_t exponentField) {
-  return textDigitsOf(toDecimal64Impl(significandField, exponentField));
+// The values the one multiplication does not take (zeros, subnormals, powers of two, the
+// undecided ones and the carries out of the last group of textDigitsOf), through the whole digit
+// generation. Out of line and entered last, so that nothing of the common path has to outlive a
+// call there.
+[[gnu::noinline]] int otherValuesText(char* buffer, int pos, std::uint64_t significandField,
+                                      std::uint64_t exponentField, bool appendDotZero) {
+  if (exponentField == 0 && significandField == 0) {
+    buffer[pos] = '0';
+    if (!appendDotZero) return pos + 1;
+    buffer[pos + 1] = '.';
+    buffer[pos + 2] = '0';
+    return pos + 3;
+  }
+  const Decimal64 v = toDecimal64Impl(significandField, exponentField);
+  return layoutText(buffer, pos, textDigitsOf(v), appendDotZero);
 }
 
 }  // namespace
@@ -376,26 +385,18 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
 
   buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
   const int pos = negative ? 1 : 0;
-  TextDigits v;
   if (exponentField != 0 && significandField != 0) [[likely]] {
     // A normal value off a power of two: the one multiplication, integers included (for them it
     // gives the integer times a power of ten, exactly: the fraction is 0).
     const int q = static_cast<int>(exponentField) - ExponentBias - SignificandBits;
     const OneMultiplication r = oneMultiplication(significandField | HiddenBit, q);
+    TextDigits v;
     const bool noCarry = textDigitsOf(r, v);
-    if (r.undecided | !noCarry) [[unlikely]] {
-      v = otherValuesText(significandField, exponentField);
+    if (noCarry & !r.undecided) [[likely]] {
+      return layoutText(buffer, pos, v, appendDotZero);
     }
-  } else if (exponentField == 0 && significandField == 0) {
-    buffer[pos] = '0';
-    if (!appendDotZero) return pos + 1;
-    buffer[pos + 1] = '.';
-    buffer[pos + 2] = '0';
-    return pos + 3;
-  } else {
-    v = otherValuesText(significandField, exponentField);
   }
-  return layoutText(buffer, pos, v, appendDotZero);
+  return otherValuesText(buffer, pos, significandField, exponentField, appendDotZero);
 }
 
 }  // namespace qor::text
