@@ -240,22 +240,24 @@ QOR_ALWAYS_INLINE TextDigits textDigitsOf(Decimal64 v) {
 }
 
 // The text digits of a decided one-multiplication form, without forming D first: the divisions
-// that split the digits into groups start as soon as floor(u) + upInside is there, and the 17th
-// digit joins the last group only.
-//  - B = floor(u) + upInside has 15 or 16 digits; F = B or 10 B has 16. The seventeen digits
-//    are n = 10 F + a, with a = 0 when a multiple of 10^K is inside (D = B) and a = digit
-//    otherwise (D = 10 B + digit), times 10 when B has 15 digits. P = K + 15, plus 1 when B has
-//    16 digits, either way.
+// that split the digits into groups start as soon as the rounding direction is known, and the
+// 17th digit joins the last group only.
+//  - floor(u) has 15 or 16 digits; t = 1 or 10 scales it to 16, and F = t (floor(u) +
+//    upInside). The seventeen digits are n = 10 F + a, with a = 0 when a multiple of 10^K is
+//    inside (D = floor(u) + upInside) and a = t digit otherwise (D = 10 floor(u) + digit).
+//    P = K + 15, plus 1 when floor(u) has 16 digits, either way.
 //  - The first digit and the groups of digits 2-5, 6-9 and 10-13 are those of F; the last group
-//    is 10 (F mod 1000) + a. Only a digit of 10 can carry out of it, when F ends in 999: then
-//    this returns false and the caller takes the general path.
+//    is 10 (F mod 1000) + a. Two cases do not fit and return false, so that the caller takes
+//    the general path: a digit of 10 that carries out of the last group (F ends in 999), and
+//    floor(u) = 10^15 - 1 rounded up, where F reaches 10^16.
 QOR_ALWAYS_INLINE bool textDigitsOf(const OneMultiplication& r, TextDigits& out) {
-  const std::uint64_t b = r.integer + r.upInside;
-  const bool sixteen = b >= powersOfTen[15];
+  const bool sixteen = r.integer >= powersOfTen[15];
   // Masks, not conditionals: the digit count and the rounding of arbitrary values are not
   // predictable, and compilers turn conditionals here into branches.
   const std::uint64_t fifteenMask = std::uint64_t{sixteen} - 1;
-  const std::uint64_t f = b + ((b * 9) & fifteenMask);
+  const std::uint64_t t = 1 + (9 & fifteenMask);
+  const std::uint64_t f =
+      r.integer + ((r.integer * 9) & fifteenMask) + (t & (0 - std::uint64_t{r.upInside}));
   const std::uint64_t digit = r.digit & (std::uint64_t{r.shorter} - 1);
   const std::uint64_t a = digit + ((digit * 9) & fifteenMask);
 
@@ -266,7 +268,7 @@ QOR_ALWAYS_INLINE bool textDigitsOf(const OneMultiplication& r, TextDigits& out)
   const std::uint64_t group4 = (f - q3 * 1000) * 10 + a;
   out = {wordsOfGroups(q15, q11 - q15 * 10000, q7 - q11 * 10000, q3 - q7 * 10000, group4),
          r.bigK + 15 + sixteen};
-  return group4 < 10000;
+  return (group4 < 10000) & (f < powersOfTen[16]);
 }
 
 // The text of a form from buffer[pos] (behind a sign already written); returns the index behind
