@@ -1,9 +1,12 @@
 // The long exactness run of the float text, opt-in and never run by CTest or CI: N seeded random
 // bit patterns (default 10^9). Every one goes through toDecimal64 and through the exact Dragonbox
-// algorithm, whose values must be equal; every textEvery-th one (default 8; 1 checks them all)
-// also gets the test suite's text check without the strtod read-back (std::to_chars's shortest
-// digits read back by its own guarantee, and ours must equal them, laid out as the layout says).
+// algorithm, whose values must be equal, and through toChars, whose text must be the exact
+// value's laid out by formatDigits (toChars takes its own way from the product to the digits);
+// every textEvery-th one (default 8; 1 checks them all) also gets the test suite's text check
+// without the strtod read-back (std::to_chars's shortest digits read back by its own guarantee,
+// and ours must equal them, laid out as the layout says).
 // Usage: text_long_run [count] [seed] [textEvery]; prints progress, counts, failures, seconds.
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,22 +29,42 @@ qor::text::Decimal64 withoutTrailingZeros(qor::text::Decimal64 v) {
   return v;
 }
 
-// "" when toDecimal64 gives the value the exact algorithm gives for a finite non-zero pattern.
+// The exact algorithm's form of a finite non-zero pattern; integers below 2^53 come out whole.
+qor::text::Decimal64 exactForm(std::uint64_t field, std::uint64_t significand) {
+  const int e = field == 0 ? -1074 : static_cast<int>(field) - 1075;
+  const std::uint64_t c = field == 0 ? significand : significand | (std::uint64_t{1} << 52);
+  if (e <= 0 && e >= -52 && (c & ((std::uint64_t{1} << -e) - 1)) == 0) return {c >> -e, 0};
+  using namespace qor::text::dragonbox_detail;
+  return significand == 0 && field > 1 ? exactShorterInterval(e) : exactNormalInterval(c, e);
+}
+
+// "" when toDecimal64 gives the value the exact algorithm gives for a finite non-zero pattern,
+// and toChars writes that value's text.
 std::string checkAgainstExact(std::uint64_t bits) {
   const std::uint64_t field = (bits >> 52) & 0x7ff;
   const std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
   if (field == 0x7ff || (field == 0 && significand == 0)) return "";
-  const int e = field == 0 ? -1074 : static_cast<int>(field) - 1075;
-  const std::uint64_t c = field == 0 ? significand : significand | (std::uint64_t{1} << 52);
-  if (e <= 0 && e >= -52 && (c & ((std::uint64_t{1} << -e) - 1)) == 0) return "";  // integers
-  using namespace qor::text::dragonbox_detail;
-  const auto want = withoutTrailingZeros(significand == 0 && field > 1 ? exactShorterInterval(e)
-                                                                       : exactNormalInterval(c, e));
+  const auto want = withoutTrailingZeros(exactForm(field, significand));
   const auto got = withoutTrailingZeros(qor::text::toDecimal64(significand, field));
-  if (got.significand == want.significand && got.exponent == want.exponent) return "";
-  return "input bits " + qor::text::testing::hexBits(bits) + ": " +
-         std::to_string(got.significand) + "e" + std::to_string(got.exponent) + ", exact " +
-         std::to_string(want.significand) + "e" + std::to_string(want.exponent);
+  if (got.significand != want.significand || got.exponent != want.exponent) {
+    return "input bits " + qor::text::testing::hexBits(bits) + ": " +
+           std::to_string(got.significand) + "e" + std::to_string(got.exponent) + ", exact " +
+           std::to_string(want.significand) + "e" + std::to_string(want.exponent);
+  }
+  char text[qor::text::FloatBufferSize];
+  char wantText[qor::text::FloatBufferSize];
+  const int length = qor::text::toChars(text, std::bit_cast<double>(bits), true);
+  const int sign = static_cast<int>(bits >> 63);
+  wantText[0] = '-';
+  const int wantLength =
+      qor::text::formatDigits(wantText, sign, want.significand, want.exponent, true);
+  if (std::string(text, static_cast<std::size_t>(length)) ==
+      std::string(wantText, static_cast<std::size_t>(wantLength))) {
+    return "";
+  }
+  return "input bits " + qor::text::testing::hexBits(bits) + ": text " +
+         std::string(text, static_cast<std::size_t>(length)) + ", exact value's " +
+         std::string(wantText, static_cast<std::size_t>(wantLength));
 }
 
 }  // namespace
@@ -77,7 +100,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf(
-      "done: %llu values against the exact algorithm, %llu texts, seed %llu, %llu failures, "
+      "done: %llu values and their texts against the exact algorithm, %llu texts against "
+      "std::to_chars, seed %llu, %llu failures, "
       "%.1f s\n",
       static_cast<unsigned long long>(count), static_cast<unsigned long long>(textChecks),
       static_cast<unsigned long long>(seed), static_cast<unsigned long long>(failures), seconds());
