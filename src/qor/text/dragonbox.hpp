@@ -47,7 +47,8 @@ int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std:
 
 // Writes the text of x from buffer[0] and returns its length; no terminator is written.
 // "nan" (never signed), "inf", "-inf"; zeros are "0.0" and "-0.0" ("0", "-0" without
-// appendDotZero); every other value goes through toDecimal64 and formatDigits.
+// appendDotZero); every other value is written as formatDigits lays out what toDecimal64 gives
+// (the common values go from the one multiplication straight to their digit groups).
 int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero);
 
 }  // namespace qor::text
