@@ -275,6 +275,24 @@ TEST(DigitWords, EightDigitWordsMatchTheirDecimalText) {
   }
 }
 
+TEST(DigitWords, SeventeenDigitWordsAndTheirSignificantDigits) {
+  // Where the last nonzero digit falls: the first digit alone, each end of the middle word, each
+  // end of the last word, and the words' neighbours.
+  const std::uint64_t e16 = 10000000000000000;
+  for (const std::uint64_t n :
+       {e16, 2 * e16, e16 + 1, 99999999999999999u, e16 + 100000000, e16 + 10000000, e16 + 10,
+        e16 + 1000000000000000, 12345678900000000u, 12345678000000000u, 10000000000000009u}) {
+    const SeventeenDigitWords words = seventeenDigitWords(n);
+    char text[17];
+    text[0] = static_cast<char>('0' + words.first);
+    storeEightDigits(text + 1, words.middle);
+    storeEightDigits(text + 9, words.last);
+    const std::string want = std::to_string(n);
+    ASSERT_EQ(std::string(text, 17), want) << n;
+    ASSERT_EQ(significantDigitCount(words), static_cast<int>(want.find_last_not_of('0')) + 1) << n;
+  }
+}
+
 TEST(DigitWords, ExponentDigitsHoldEveryExponentsText) {
   for (int k = 0; k <= MaxExponentDigitsValue; ++k) {
     const std::uint32_t entry = exponentDigits[static_cast<std::size_t>(k)];
