@@ -293,15 +293,15 @@ TEST(DigitWords, SeventeenDigitWordsAndTheirSignificantDigits) {
   }
 }
 
-TEST(DigitWords, ExponentDigitsHoldEveryExponentsText) {
-  for (int k = 0; k <= MaxExponentDigitsValue; ++k) {
-    const std::uint32_t entry = exponentDigits[static_cast<std::size_t>(k)];
-    const std::string want = std::to_string(k);
-    const int width = static_cast<int>(entry >> 24);
-    ASSERT_EQ(width, static_cast<int>(want.size())) << k;
-    char bytes[4];
-    std::memcpy(bytes, &entry, 4);
-    ASSERT_EQ(std::string(bytes, static_cast<std::size_t>(width)), want) << k;
+TEST(DigitWords, ExponentTextsHoldEveryScientificExponent) {
+  for (int k = MinScientificExponent; k <= MaxScientificExponent; ++k) {
+    const std::uint64_t entry = exponentTexts[static_cast<std::size_t>(k - MinScientificExponent)];
+    const std::string want = std::string(k < 0 ? "e-" : "e+") + std::to_string(k < 0 ? -k : k);
+    const int length = static_cast<int>(entry >> 56);
+    ASSERT_EQ(length, static_cast<int>(want.size())) << k;
+    char bytes[8];
+    std::memcpy(bytes, &entry, 8);
+    ASSERT_EQ(std::string(bytes, static_cast<std::size_t>(length)), want) << k;
   }
 }
 

@@ -1,7 +1,7 @@
 // Decimal digits by word arithmetic for the float layout: the digit count of a significand from
 // its bit length, divisions by powers of ten as one multiplication each, eight digits at once in
 // one 64-bit word (stored with one 8-byte write, trailing zeros found with one
-// count-leading-zeros), and the digits of a scientific exponent from a table, one 4-byte store
+// count-leading-zeros), and the exponent of a scientific text from a table, one 8-byte store
 // each. The tests prove every lane bound and table entry; the division constants prove themselves
 // at compile time.
 #pragma once
@@ -143,25 +143,29 @@ inline int significantDigitCount(const SeventeenDigitWords& words) {
   return wordStart + ((63 - std::countl_zero(word | 1)) >> 3);
 }
 
-// The largest exponent magnitude of a scientific text: 5e-324.
-inline constexpr int MaxExponentDigitsValue = 324;
+// The exponents of scientific texts: from 5e-324 to 1.7976931348623157e+308.
+inline constexpr int MinScientificExponent = -324;
+inline constexpr int MaxScientificExponent = 308;
 
-constexpr std::array<std::uint32_t, MaxExponentDigitsValue + 1> makeExponentDigits() {
-  std::array<std::uint32_t, MaxExponentDigitsValue + 1> t{};
-  for (std::uint32_t k = 0; k <= MaxExponentDigitsValue; ++k) {
-    const std::uint32_t width = 1 + (k >= 10) + (k >= 100);
-    std::uint32_t entry = width << 24;
-    std::uint32_t rest = k;
-    for (std::uint32_t i = width; i-- > 0; rest /= 10) entry |= ('0' + rest % 10) << (8 * i);
-    t[k] = entry;
+constexpr std::array<std::uint64_t, MaxScientificExponent - MinScientificExponent + 1>
+makeExponentTexts() {
+  std::array<std::uint64_t, MaxScientificExponent - MinScientificExponent + 1> t{};
+  for (int k = MinScientificExponent; k <= MaxScientificExponent; ++k) {
+    char text[8] = {'e', k < 0 ? '-' : '+'};
+    const int magnitude = k < 0 ? -k : k;
+    const int width = 1 + (magnitude >= 10) + (magnitude >= 100);
+    for (int i = width, rest = magnitude; i-- > 0; rest /= 10)
+      text[2 + i] = static_cast<char>('0' + rest % 10);
+    std::uint64_t entry = static_cast<std::uint64_t>(2 + width) << 56;
+    for (int i = 0; i < 2 + width; ++i) entry |= static_cast<std::uint64_t>(text[i]) << (8 * i);
+    t[static_cast<std::size_t>(k - MinScientificExponent)] = entry;
   }
   return t;
 }
 
-// Entry k: the digits of k without leading zeros in the low bytes, first digit first in memory,
-// and their count (1 to 3) in the top byte. Stored whole: the bytes behind the digits land
-// behind the text.
-inline constexpr std::array<std::uint32_t, MaxExponentDigitsValue + 1> exponentDigits =
-    makeExponentDigits();
+// Entry k - MinScientificExponent: "e", the sign and the digits of k ("e+21", "e-324") in the
+// low bytes, first character first in memory, and their count (3 to 5) in the top byte. Stored
+// whole: the bytes behind the text land behind the text.
+inline constexpr auto exponentTexts = makeExponentTexts();
 
 }  // namespace qor::text::dragonbox_detail

@@ -216,14 +216,12 @@ QOR_ALWAYS_INLINE int printDecimalDigitsBackwardsImpl(char* buffer, int end, std
 }
 
 // "e", the sign of the exponent and its one to three digits at buffer[end]; returns the new end.
-// Two stores and one table entry, no branches.
+// One table entry and one store, no branches.
 QOR_ALWAYS_INLINE int writeExponent(char* buffer, int end, int exponent) {
-  const std::uint16_t eAndSign = exponent < 0 ? 0x2d65 : 0x2b65;  // "e-", "e+" in memory order
-  std::memcpy(buffer + end, &eAndSign, 2);
-  const std::uint32_t digits =
-      exponentDigits[static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent)];
-  std::memcpy(buffer + end + 2, &digits, 4);  // the bytes behind the digits lie behind the text
-  return end + 2 + static_cast<int>(digits >> 24);
+  const std::uint64_t text =
+      exponentTexts[static_cast<std::size_t>(exponent - MinScientificExponent)];
+  std::memcpy(buffer + end, &text, 8);  // the bytes behind the exponent lie behind the text
+  return end + static_cast<int>(text >> 56);
 }
 
 // A decimal form as text digits: the value is 0.d1 d2 ... d17 x 10^point with d1 != 0. Trailing
