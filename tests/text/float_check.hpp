@@ -20,6 +20,15 @@
 
 namespace qor::text::testing {
 
+// D x 10^E with the trailing zeros of D moved into E, so that equal values compare equal.
+inline Decimal64 withoutTrailingZeros(Decimal64 v) {
+  while (v.significand % 10 == 0) {
+    v.significand /= 10;
+    ++v.exponent;
+  }
+  return v;
+}
+
 // A decimal text taken apart: sign, significant digits without leading or trailing zeros
 // (none for zero), and P, the decimal point position (digits before the point in plain form).
 struct DecimalParts {

@@ -22,6 +22,7 @@ namespace {
 
 using qor::text::testing::checkFloat;
 using qor::text::testing::hexBits;
+using qor::text::testing::withoutTrailingZeros;
 
 constexpr std::uint64_t MaxSignificand = (std::uint64_t{1} << 52) - 1;
 
@@ -41,15 +42,6 @@ void checkAll(const std::vector<std::uint64_t>& patterns) {
       }
     }
   }
-}
-
-// D x 10^E with the trailing zeros of D moved into E, so equal values compare equal.
-qor::text::Decimal64 withoutTrailingZeros(qor::text::Decimal64 v) {
-  while (v.significand % 10 == 0) {
-    v.significand /= 10;
-    ++v.exponent;
-  }
-  return v;
 }
 
 TEST(FloatExactness, EveryBinaryExponentWithSmallestLargestAndRandomSignificands) {

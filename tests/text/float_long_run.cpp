@@ -20,14 +20,7 @@
 
 namespace {
 
-// D x 10^E with the trailing zeros of D moved into E, so equal values compare equal.
-qor::text::Decimal64 withoutTrailingZeros(qor::text::Decimal64 v) {
-  while (v.significand % 10 == 0) {
-    v.significand /= 10;
-    ++v.exponent;
-  }
-  return v;
-}
+using qor::text::testing::withoutTrailingZeros;
 
 // The exact algorithm's form of a finite non-zero pattern; integers below 2^53 come out whole.
 qor::text::Decimal64 exactForm(std::uint64_t field, std::uint64_t significand) {
