@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qor/text/digit_words.hpp"
@@ -248,6 +249,23 @@ TEST(DigitWords, DigitCountFromBitLengthIsExactForEveryLength) {
 }
 
 TEST(DigitWords, LaneDivisionsAreExactOnTheirRanges) {
+  // floor(x / 10^4) for every x < 10^8: the excess of the magic number times x stays below
+  // 2^45, and the quotient of the largest x and its neighbours of each step come out right.
+  constexpr std::uint64_t excess =
+      std::uint64_t{DivideBy10000Magic} * 10000 - (std::uint64_t{1} << DivideBy10000Shift);
+  ASSERT_LT(excess, 10000u);
+  ASSERT_LT(99999999 * excess, std::uint64_t{1} << DivideBy10000Shift);
+  for (std::uint64_t x = 0; x < 100000000; x += 9999) {
+    for (const std::uint64_t y : {x, x + 1, 99999999 - x}) {
+      ASSERT_EQ((y * DivideBy10000Magic) >> DivideBy10000Shift, y / 10000) << y;
+    }
+  }
+  for (std::uint64_t x = 0; x < 10000; ++x) {
+    ASSERT_EQ(((x * DivideBy100Magic) >> 16) >> DivideBy100Shift, x / 100) << x;
+  }
+  for (std::uint64_t x = 0; x < 100; ++x) {
+    ASSERT_EQ((x * DivideBy10Magic) >> 16, x / 10) << x;
+  }
   for (std::uint64_t x = 0; x < 10000; ++x) {
     ASSERT_EQ((x * 10486) >> 20, x / 100) << x;         // the base-100 split of a 4-digit lane
     ASSERT_LT(x * 10486, std::uint64_t{1} << 27) << x;  // stays in its 32-bit lane
@@ -275,21 +293,37 @@ TEST(DigitWords, EightDigitWordsMatchTheirDecimalText) {
   }
 }
 
-TEST(DigitWords, SeventeenDigitWordsAndTheirSignificantDigits) {
-  // Where the last nonzero digit falls: the first digit alone, each end of the middle word, each
-  // end of the last word, and the words' neighbours.
-  const std::uint64_t e16 = 10000000000000000;
-  for (const std::uint64_t n :
-       {e16, 2 * e16, e16 + 1, 99999999999999999u, e16 + 100000000, e16 + 10000000, e16 + 10,
-        e16 + 1000000000000000, 12345678900000000u, 12345678000000000u, 10000000000000009u}) {
-    const SeventeenDigitWords words = seventeenDigitWords(n);
-    char text[17];
-    text[0] = static_cast<char>('0' + words.first);
-    storeEightDigits(text + 1, words.middle);
-    storeEightDigits(text + 9, words.last);
-    const std::string want = std::to_string(n);
-    ASSERT_EQ(std::string(text, 17), want) << n;
-    ASSERT_EQ(significantDigitCount(words), static_cast<int>(want.find_last_not_of('0')) + 1) << n;
+TEST(DigitWords, SixteenDigitsAndTheirSignificantDigits) {
+  // Where the last nonzero digit falls: nowhere (the first digit alone), each end of each half,
+  // and their neighbours; then a spread of halves. The portable words must agree with the
+  // digits wherever the vector form is used.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> halves = {{0, 0},
+                                                                 {0, 1},
+                                                                 {0, 10000000},
+                                                                 {1, 0},
+                                                                 {10000000, 0},
+                                                                 {99999999, 99999999},
+                                                                 {12345678, 90000000},
+                                                                 {12345678, 0},
+                                                                 {9999, 10000},
+                                                                 {10000, 9999}};
+  for (std::uint64_t h = 0; h < 100000000; h += 99991) halves.push_back({h, 99999999 - h / 3});
+  for (const auto& [high8, low8] : halves) {
+    char want[17];
+    std::snprintf(want, sizeof want, "%08llu%08llu", static_cast<unsigned long long>(high8),
+                  static_cast<unsigned long long>(low8));
+    const SixteenDigits digits = sixteenDigitsOf(high8, low8);
+    char text[16];
+    storeSixteenDigits(text, digits);
+    ASSERT_EQ(std::string(text, 16), want) << high8 << " " << low8;
+    const std::string all = std::string("1") + want;
+    ASSERT_EQ(significantDigitCount(digits), static_cast<int>(all.find_last_not_of('0')) + 1)
+        << want;
+
+    const SixteenDigitWords words = wordsOf(digits);
+    const SixteenDigitWords portable = sixteenDigitWordsOf(high8, low8);
+    ASSERT_EQ(words.middle, portable.middle) << want;
+    ASSERT_EQ(words.last, portable.last) << want;
   }
 }
 

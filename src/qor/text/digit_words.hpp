@@ -12,6 +12,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qor/text/dragonbox_internal.hpp"  // Uint128, high64
 
 namespace qor::text::dragonbox_detail {
@@ -87,30 +91,97 @@ inline std::uint64_t divideBelow2To57(std::uint64_t x) {
   return high64(static_cast<Uint128>(x) * magic.first) >> magic.second;
 }
 
-// Seventeen digits: the first as a number, the other sixteen as two digit-value words.
-struct SeventeenDigitWords {
-  std::uint32_t first;   // 1..9
+// The digit values of a form's digits 2 to 17 (the first digit is kept as a number): sixteen
+// bytes 0..9 in text order, in one vector register where the target has SSE2 (every x86-64 does),
+// else in two words. Made from the two 8-digit halves by sixteenDigitsOf.
+struct SixteenDigits {
+#if defined(__SSE2__)
+  __m128i values;
+#else
   std::uint64_t middle;  // digits 2 to 9
   std::uint64_t last;    // digits 10 to 17
+#endif
 };
 
-// The words of a first digit and the four 4-digit groups behind it, in text order.
-inline SeventeenDigitWords wordsOfGroups(std::uint64_t first, std::uint64_t group1,
-                                         std::uint64_t group2, std::uint64_t group3,
-                                         std::uint64_t group4) {
-  return {static_cast<std::uint32_t>(first), digitValuesOfHalves(group1 | (group2 << 32)),
-          digitValuesOfHalves(group3 | (group4 << 32))};
+// The same sixteen digit values as two words, digits 2 to 9 in middle: the portable form, which
+// the layout shifts by whole bytes for fixed notation.
+struct SixteenDigitWords {
+  std::uint64_t middle;
+  std::uint64_t last;
+};
+
+// The portable way: each half split base 10^4 into 32-bit lanes, then digitValuesOfHalves.
+inline SixteenDigitWords sixteenDigitWordsOf(std::uint64_t high8, std::uint64_t low8) {
+  const std::uint64_t high4 = high8 / 10000;
+  const std::uint64_t low4 = low8 / 10000;
+  return {digitValuesOfHalves(high4 | ((high8 - high4 * 10000) << 32)),
+          digitValuesOfHalves(low4 | ((low8 - low4 * 10000) << 32))};
 }
 
-// The seventeen digits of 10^16 <= n < 10^17. The four groups come from four independent
-// divisions of n (each one multiplication and a shift), not from a chain of them, so the digits
-// are ready a few cycles after n is.
-inline SeventeenDigitWords seventeenDigitWords(std::uint64_t n) {
-  const std::uint64_t q16 = divideBelow2To57<10000000000000000>(n);
-  const std::uint64_t q12 = divideBelow2To57<1000000000000>(n);
-  const std::uint64_t q8 = divideBelow2To57<100000000>(n);
-  const std::uint64_t q4 = divideBelow2To57<10000>(n);
-  return wordsOfGroups(q16, q12 - q16 * 10000, q8 - q12 * 10000, q4 - q8 * 10000, n - q4 * 10000);
+// floor(x / 10^4) for x < 10^8 as (x * 3518437209) >> 45: 3518437209 = ceil(2^45 / 10^4) leaves
+// an excess of 1168 per 10^4, and x * 1168 < 2^45 (the tests check the range).
+inline constexpr std::uint32_t DivideBy10000Magic = 3518437209;
+inline constexpr int DivideBy10000Shift = 45;
+// floor(x / 100) for x < 10^4 as (x * 5243) >> 19, and floor(x / 10) for x < 100 as
+// (x * 6554) >> 16: the upper halves of 16-bit products, shifted (the tests check every x).
+inline constexpr std::uint16_t DivideBy100Magic = 5243;
+inline constexpr int DivideBy100Shift = 3;  // after the 16 bits the high-half product drops
+inline constexpr std::uint16_t DivideBy10Magic = 6554;
+
+// The sixteen digits of high8 and low8 (each below 10^8), in text order.
+inline SixteenDigits sixteenDigitsOf(std::uint64_t high8, std::uint64_t low8) {
+#if defined(__SSE2__)
+  // The halves in 64-bit lanes, split base 10^4 into 32-bit lanes, base 100 into 16-bit lanes and
+  // base 10 into bytes, all lanes at once; the quotient goes to the lower (earlier) half each time.
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(low8), static_cast<long long>(high8));
+  const __m128i q4 =
+      _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi64x(DivideBy10000Magic)), DivideBy10000Shift);
+  const __m128i r4 = _mm_sub_epi64(x, _mm_mul_epu32(q4, _mm_set1_epi64x(10000)));
+  const __m128i quads = _mm_or_si128(q4, _mm_slli_epi64(r4, 32));
+  // The multipliers are 0 in the upper 16 bits of each 32-bit lane, which are 0 in quads too.
+  const __m128i q2 =
+      _mm_srli_epi16(_mm_mulhi_epu16(quads, _mm_set1_epi32(DivideBy100Magic)), DivideBy100Shift);
+  const __m128i r2 = _mm_sub_epi16(quads, _mm_mullo_epi16(q2, _mm_set1_epi32(100)));
+  const __m128i pairs = _mm_or_si128(q2, _mm_slli_epi32(r2, 16));
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(DivideBy10Magic));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  return {_mm_or_si128(tens, _mm_slli_epi16(ones, 8))};
+#else
+  const SixteenDigitWords words = sixteenDigitWordsOf(high8, low8);
+  return {words.middle, words.last};
+#endif
+}
+
+inline SixteenDigitWords wordsOf(const SixteenDigits& digits) {
+#if defined(__SSE2__)
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits.values)),
+          static_cast<std::uint64_t>(
+              _mm_cvtsi128_si64(_mm_unpackhi_epi64(digits.values, digits.values)))};
+#else
+  return {digits.middle, digits.last};
+#endif
+}
+
+// The count of a form's digits without its trailing zeros, 1 to 17, given digits 2 to 17 (the
+// first digit is never 0). No branches: where the digits of arbitrary values end is not
+// predictable.
+inline int significantDigitCount(const SixteenDigits& digits) {
+#if defined(__SSE2__)
+  const auto zeros = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(digits.values, _mm_setzero_si128())));
+  // Bit i + 1 is set for each nonzero digit i + 2, bit 0 stands for the first digit.
+  return std::bit_width(((zeros ^ 0xffff) << 1) | 1);
+#else
+  // The last nonzero digit lies in the last word when that is not zero, else in the middle one,
+  // else it is the first digit; its place in its word is the index of the word's highest nonzero
+  // byte. Selected by masks: compilers turn conditionals here into branches.
+  const bool inLast = digits.last != 0;
+  const std::uint64_t word =
+      digits.middle ^ ((digits.middle ^ digits.last) & (0 - std::uint64_t{inLast}));
+  const int wordStart = 1 + (inLast | (digits.middle != 0)) + 8 * inLast;  // 10, 2, or 1 (none)
+  // word | 1 has the highest byte of word, and byte 0 when word is 0 (then wordStart is 1).
+  return wordStart + ((63 - std::countl_zero(word | 1)) >> 3);
+#endif
 }
 
 inline constexpr std::uint64_t AsciiZeros = 0x3030303030303030;  // '0' in every byte
@@ -122,25 +193,23 @@ inline void storeEightDigits(char* dst, std::uint64_t values) {
   std::memcpy(dst, &text, 8);
 }
 
+// Stores the sixteen digits as text at dst[0..15].
+inline void storeSixteenDigits(char* dst, const SixteenDigits& digits) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                   _mm_or_si128(digits.values, _mm_set1_epi8('0')));
+#else
+  storeEightDigits(dst, digits.middle);
+  storeEightDigits(dst + 8, digits.last);
+#endif
+}
+
 // The number of zero digits at the end of the eight of a digit-value word: its zero top bytes.
 inline int trailingZeroDigits(std::uint64_t values) {
   // countl_zero(values | 1) is that of values except for 0 (63 instead of 64): adding the
   // comparison keeps the count free of a branch on zero words, which short digit runs make
   // common and unpredictable. 8 for a word of zeros.
   return (std::countl_zero(values | 1) + static_cast<int>(values == 0)) >> 3;
-}
-
-// The digits of a SeventeenDigitWords without its trailing zeros, 1 to 17: the last nonzero
-// digit lies in the last word when that is not zero, else in the middle one, else it is the first
-// digit; its place in its word is the index of the word's highest nonzero byte. Selected by
-// masks, not branches: where the digits end in arbitrary values is not predictable.
-inline int significantDigitCount(const SeventeenDigitWords& words) {
-  const bool inLast = words.last != 0;
-  const std::uint64_t word =
-      words.middle ^ ((words.middle ^ words.last) & (0 - std::uint64_t{inLast}));
-  const int wordStart = 1 + (inLast | (words.middle != 0)) + 8 * inLast;  // 10, 2, or 1 (none)
-  // word | 1 has the highest byte of word, and byte 0 when word is 0 (then wordStart is 1).
-  return wordStart + ((63 - std::countl_zero(word | 1)) >> 3);
 }
 
 // The exponents of scientific texts: from 5e-324 to 1.7976931348623157e+308.

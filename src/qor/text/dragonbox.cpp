@@ -227,60 +227,63 @@ QOR_ALWAYS_INLINE int writeExponent(char* buffer, int end, int exponent) {
 // A decimal form as text digits: the value is 0.d1 d2 ... d17 x 10^point with d1 != 0. Trailing
 // zeros do not change the text, so every form is written as seventeen digits at once.
 struct TextDigits {
-  SeventeenDigitWords words;
-  int point;  // P: the decimal point stands behind the first P digits
+  std::uint32_t first;  // d1, 1 to 9
+  SixteenDigits rest;   // d2 to d17
+  int point;            // P: the decimal point stands behind the first P digits
 };
+
+// The seventeen digits of 10^16 <= n < 10^17: the first digit and the two 8-digit halves behind
+// it from two independent divisions (each one multiplication and a shift).
+QOR_ALWAYS_INLINE TextDigits textDigitsOfSeventeen(std::uint64_t n, int point) {
+  const std::uint64_t first = divideBelow2To57<10000000000000000>(n);
+  const std::uint64_t q8 = divideBelow2To57<100000000>(n);
+  return {static_cast<std::uint32_t>(first),
+          sixteenDigitsOf(q8 - first * 100000000, n - q8 * 100000000), point};
+}
 
 // Any decimal form: scaled to seventeen digits by its digit count, which comes from its bit
 // length.
 QOR_ALWAYS_INLINE TextDigits textDigitsOf(Decimal64 v) {
   const int length = digitCountFromBits(v.significand);
-  return {seventeenDigitWords(v.significand * powersOfTen[17 - length]), length + v.exponent};
+  return textDigitsOfSeventeen(v.significand * powersOfTen[17 - length], length + v.exponent);
 }
 
 // The text digits of a decided one-multiplication form, without forming D first: the divisions
-// that split the digits into groups start as soon as the rounding direction is known, and the
-// 17th digit joins the last group only.
-//  - floor(u) has 15 or 16 digits; t = 1 or 10 scales it to 16, and F = t (floor(u) +
-//    upInside). The seventeen digits are n = 10 F + a, with a = 0 when a multiple of 10^K is
-//    inside (D = floor(u) + upInside) and a = t digit otherwise (D = 10 floor(u) + digit).
-//    P = K + 15, plus 1 when floor(u) has 16 digits, either way.
-//  - The first digit and the groups of digits 2-5, 6-9 and 10-13 are those of F; the last group
-//    is 10 (F mod 1000) + a. Two cases do not fit and return false, so that the caller takes
-//    the general path: a digit of 10 that carries out of the last group (F ends in 999), and
-//    floor(u) = 10^15 - 1 rounded up, where F reaches 10^16.
+// that split the digits start as soon as the rounding direction is known, and the 17th digit
+// joins the last half only.
+//  - m = floor(u) + upInside has 15 or 16 digits; t = 1 or 10 scales it to 16, F = t m. The
+//    seventeen digits are n = 10 F + a, with a = 0 when a multiple of 10^K is inside (D = m)
+//    and a = t digit otherwise (D = 10 floor(u) + digit; upInside is false then, so m =
+//    floor(u)). P = K + 15, plus 1 when m has 16 digits, either way.
+//  - F < 10^16, since m <= 2^53 when t = 1. The first digit and digits 2-9 are those of F; digits
+//    10-17 are 10 (F mod 10^7) + a. That reaches 10^8 only when a digit of 10 carries out of
+//    it (F mod 10^7 is 9999999, or 9999990 with t = 10); then this returns false, so that the
+//    caller takes the general path.
 QOR_ALWAYS_INLINE bool textDigitsOf(const OneMultiplication& r, TextDigits& out) {
-  const bool sixteen = r.integer >= powersOfTen[15];
-  // Masks, not conditionals: the digit count and the rounding of arbitrary values are not
-  // predictable, and compilers turn conditionals here into branches.
-  const std::uint64_t fifteenMask = std::uint64_t{sixteen} - 1;
-  const std::uint64_t t = 1 + (9 & fifteenMask);
-  const std::uint64_t f =
-      r.integer + ((r.integer * 9) & fifteenMask) + (t & (0 - std::uint64_t{r.upInside}));
-  const std::uint64_t digit = r.digit & (std::uint64_t{r.shorter} - 1);
-  const std::uint64_t a = digit + ((digit * 9) & fifteenMask);
+  const std::uint64_t m = r.integer + r.upInside;
+  const bool sixteen = m >= powersOfTen[15];
+  const std::uint64_t t = 1 + 9 * std::uint64_t{!sixteen};
+  const std::uint64_t f = t * m;
+  const std::uint64_t a = t * (r.digit & (std::uint64_t{r.shorter} - 1));
 
-  const std::uint64_t q15 = divideBelow2To57<1000000000000000>(f);
-  const std::uint64_t q11 = divideBelow2To57<100000000000>(f);
+  const std::uint64_t first = divideBelow2To57<1000000000000000>(f);
   const std::uint64_t q7 = divideBelow2To57<10000000>(f);
-  const std::uint64_t q3 = divideBelow2To57<1000>(f);
-  const std::uint64_t group4 = (f - q3 * 1000) * 10 + a;
-  out = {wordsOfGroups(q15, q11 - q15 * 10000, q7 - q11 * 10000, q3 - q7 * 10000, group4),
+  const std::uint64_t low8 = (f - q7 * 10000000) * 10 + a;
+  out = {static_cast<std::uint32_t>(first), sixteenDigitsOf(q7 - first * 100000000, low8),
          r.bigK + 15 + sixteen};
-  return (group4 < 10000) & (f < powersOfTen[16]);
+  return low8 < 100000000;
 }
 
 // The text of a form from buffer[pos] (behind a sign already written); returns the index behind
 // it. Fixed notation from P = -6 ("0.0000001") to P = 17 ("10000000000000000.0"), scientific
-// otherwise. Every digit word is stored whole, so the bytes behind the text (up to
-// buffer[pos + 33]) are scratch.
+// otherwise. The digits are stored whole, so the bytes behind the text (up to buffer[pos + 33])
+// are scratch.
 QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, bool appendDotZero) {
   constexpr int MinFixedPoint = -6;
   constexpr int MaxFixedPoint = 17;
 
-  const SeventeenDigitWords& words = v.words;
-  const int numDigits = significantDigitCount(words);  // n, without the trailing zeros
-  const char firstChar = static_cast<char>('0' + words.first);
+  const int numDigits = significantDigitCount(v.rest);  // n, without the trailing zeros
+  const char firstChar = static_cast<char>('0' + v.first);
   const int point = v.point;
 
   if (static_cast<unsigned>(point - MinFixedPoint) <= MaxFixedPoint - MinFixedPoint) {
@@ -289,8 +292,7 @@ QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, boo
       std::memcpy(buffer + pos, "0.000000", 8);
       const int start = pos + 2 - point;
       buffer[start] = firstChar;
-      storeEightDigits(buffer + start + 1, words.middle);
-      storeEightDigits(buffer + start + 9, words.last);
+      storeSixteenDigits(buffer + start + 1, v.rest);
       return start + numDigits;
     }
     // 1 <= P <= 17: the seventeen digits from pos, the point over digit P + 1, and the digits from
@@ -298,8 +300,8 @@ QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, boo
     // P - 1 bytes (by 127 bits for P = 17: digit bytes are below 128, so only zeros remain).
     // Their zeros fill out integral forms ("5.0", "120.0").
     buffer[pos] = firstChar;
-    storeEightDigits(buffer + pos + 1, words.middle);
-    storeEightDigits(buffer + pos + 9, words.last);
+    storeSixteenDigits(buffer + pos + 1, v.rest);
+    const SixteenDigitWords words = wordsOf(v.rest);
     const Uint128 sixteen = (static_cast<Uint128>(words.last) << 64) | words.middle;
     const Uint128 behind = sixteen >> (point < 17 ? 8 * (point - 1) : 127);
     buffer[pos + point] = '.';
@@ -313,8 +315,7 @@ QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, boo
   // sign of P - 1 and |P - 1| (1 to 324).
   buffer[pos] = firstChar;
   buffer[pos + 1] = '.';
-  storeEightDigits(buffer + pos + 2, words.middle);
-  storeEightDigits(buffer + pos + 10, words.last);
+  storeSixteenDigits(buffer + pos + 2, v.rest);
   const int end = pos + numDigits + (numDigits > 1 ? 1 : 0);  // a lone digit takes no point
   return writeExponent(buffer, end, point - 1);
 }
@@ -342,9 +343,8 @@ int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std:
 
 namespace {
 
-// "nan" (never signed), "inf" or "-inf"; kept out of line so the common path needs fewer
-// registers.
-[[gnu::cold, gnu::noinline]] int nonFiniteText(char* buffer, bool negative, bool isNan) {
+// "nan" (never signed), "inf" or "-inf".
+int nonFiniteText(char* buffer, bool negative, bool isNan) {
   if (isNan) {
     std::memcpy(buffer, "nan", 3);
     return 3;
@@ -355,12 +355,18 @@ namespace {
   return pos + 3;
 }
 
-// The values the one multiplication does not take (zeros, subnormals, powers of two, the
-// undecided ones and the carries out of the last group of textDigitsOf), through the whole digit
-// generation. Out of line and entered last, so that nothing of the common path has to outlive a
-// call there.
-[[gnu::noinline]] int otherValuesText(char* buffer, int pos, std::uint64_t significandField,
-                                      std::uint64_t exponentField, bool appendDotZero) {
+// The values the one multiplication does not take (non-finite values, zeros, subnormals, powers
+// of two, the undecided ones and the carries out of the last half in textDigitsOf), through the
+// whole digit generation. Out of line and given only x, so that the common path keeps nothing
+// else alive for it.
+[[gnu::noinline]] int otherValuesText(char* buffer, std::uint64_t bits, bool appendDotZero) {
+  const bool negative = (bits >> 63) != 0;
+  const std::uint64_t exponentField = (bits >> SignificandBits) & 0x7ff;
+  const std::uint64_t significandField = bits & (HiddenBit - 1);
+  if (exponentField == 0x7ff) return nonFiniteText(buffer, negative, significandField != 0);
+
+  const int pos = negative ? 1 : 0;
+  buffer[0] = '-';
   if (exponentField == 0 && significandField == 0) {
     buffer[pos] = '0';
     if (!appendDotZero) return pos + 1;
@@ -376,28 +382,22 @@ namespace {
 
 int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
   const auto bits = std::bit_cast<std::uint64_t>(x);
-  const bool negative = (bits >> 63) != 0;
   const std::uint64_t exponentField = (bits >> SignificandBits) & 0x7ff;
   const std::uint64_t significandField = bits & (HiddenBit - 1);
 
-  if (exponentField == 0x7ff) [[unlikely]] {
-    return nonFiniteText(buffer, negative, significandField != 0);
-  }
-
-  buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
-  const int pos = negative ? 1 : 0;
-  if (exponentField != 0 && significandField != 0) [[likely]] {
-    // A normal value off a power of two: the one multiplication, integers included (for them it
-    // gives the integer times a power of ten, exactly: the fraction is 0).
+  // A finite normal value off a power of two: the one multiplication, integers included (for
+  // them it gives the integer times a power of ten, exactly: the fraction is 0).
+  if ((exponentField - 1 < 0x7fe) & (significandField != 0)) [[likely]] {
     const int q = static_cast<int>(exponentField) - ExponentBias - SignificandBits;
     const OneMultiplication r = oneMultiplication(significandField | HiddenBit, q);
     TextDigits v;
     const bool noCarry = textDigitsOf(r, v);
     if (noCarry & !r.undecided) [[likely]] {
-      return layoutText(buffer, pos, v, appendDotZero);
+      buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
+      return layoutText(buffer, static_cast<int>(bits >> 63), v, appendDotZero);
     }
   }
-  return otherValuesText(buffer, pos, significandField, exponentField, appendDotZero);
+  return otherValuesText(buffer, bits, appendDotZero);
 }
 
 }  // namespace qor::text
