@@ -128,6 +128,15 @@ inline constexpr std::uint16_t DivideBy100Magic = 5243;
 inline constexpr int DivideBy100Shift = 3;  // after the 16 bits the high-half product drops
 inline constexpr std::uint16_t DivideBy10Magic = 6554;
 
+#if defined(__SSE2__)
+// v, hidden from the optimizer: GCC turns a product with a constant into shifts and additions,
+// which take more vector ALU slots than the one multiplication they replace.
+inline __m128i opaque(__m128i v) {
+  asm("" : "+x"(v));
+  return v;
+}
+#endif
+
 // The sixteen digits of high8 and low8 (each below 10^8), in text order.
 inline SixteenDigits sixteenDigitsOf(std::uint64_t high8, std::uint64_t low8) {
 #if defined(__SSE2__)
@@ -143,9 +152,11 @@ inline SixteenDigits sixteenDigitsOf(std::uint64_t high8, std::uint64_t low8) {
       _mm_srli_epi16(_mm_mulhi_epu16(quads, _mm_set1_epi32(DivideBy100Magic)), DivideBy100Shift);
   const __m128i r2 = _mm_sub_epi16(quads, _mm_mullo_epi16(q2, _mm_set1_epi32(100)));
   const __m128i pairs = _mm_or_si128(q2, _mm_slli_epi32(r2, 16));
+  // The remainders join as in digitValuesOfHalves: tens + (pairs - 10 tens) 2^8 is
+  // pairs 2^8 - tens (10 2^8 - 1), one product where a product, a shift and an OR would do.
   const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(DivideBy10Magic));
-  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
-  return {_mm_or_si128(tens, _mm_slli_epi16(ones, 8))};
+  return {
+      _mm_sub_epi16(_mm_slli_epi16(pairs, 8), _mm_mullo_epi16(tens, opaque(_mm_set1_epi16(2559))))};
 #else
   const SixteenDigitWords words = sixteenDigitWordsOf(high8, low8);
   return {words.middle, words.last};
