@@ -223,6 +223,11 @@ TEST(CachedPowers, OneMultiplicationScalingHoldsForEveryBinaryExponent) {
     ASSERT_EQ(shift, q + (exactFloorLog2Pow10(-k) - 127) + 139) << "q = " << q;
     ASSERT_GE(shift, 8) << "q = " << q;
     ASSERT_LE(shift, 11) << "q = " << q;
+    // The looked-up steps are these.
+    const OneMulStep& step = oneMulSteps[static_cast<std::size_t>(q - MinExponent)];
+    ASSERT_EQ(step.powerIndex, -k - CachedPowerMinK) << "q = " << q;
+    ASSERT_EQ(step.shift, shift) << "q = " << q;
+    ASSERT_EQ(step.halfSpacingShift, 12 - shift) << "q = " << q;
   }
 }
 

@@ -60,15 +60,15 @@ struct OneMultiplication {
 };
 
 QOR_ALWAYS_INLINE OneMultiplication oneMultiplication(std::uint64_t c, int q) {
-  const int bigK = oneMulK(q);
-  const CachedPower& phi = cachedPowers[-bigK - CachedPowerMinK];
-  const int shift = oneMulShift(q);  // 8 to 11
+  const OneMulStep step = oneMulSteps[static_cast<std::size_t>(q - MinExponent)];
+  const CachedPower& phi = cachedPowers[step.powerIndex];
+  const int bigK = -CachedPowerMinK - step.powerIndex;
 
-  const Uint128 product = umul192Upper128(c << shift, phi);
+  const Uint128 product = umul192Upper128(c << step.shift, phi);
   const std::uint64_t integer = high64(product) >> 11;
   const std::uint64_t fraction = (high64(product) << 53) | (low64(product) >> 11);
   // h~ * 2^64 = phi * 2^(shift - 1) / 2^75: the high word shifted right by 12 - shift.
-  const std::uint64_t halfSpacing = phi.high >> (12 - shift);
+  const std::uint64_t halfSpacing = phi.high >> step.halfSpacingShift;
 
   const bool downInside = fraction < halfSpacing;
   const bool upInside = fraction > 0 - halfSpacing;  // 2^64 - F < H (false for F = 0)

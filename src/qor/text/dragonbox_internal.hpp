@@ -4,6 +4,7 @@
 // uses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "qor/text/dragonbox_cache.hpp"
@@ -55,5 +56,26 @@ constexpr int floorLog10Pow2MinusLog10FourThirds(int n) { return (n * 631305 - 2
 // c << shift stays below 2^64 for c < 2^53; the tests check every q.
 constexpr int oneMulK(int q) { return floorLog10Pow2(q) + 1; }
 constexpr int oneMulShift(int q) { return q + floorLog2Pow10(-oneMulK(q)) + 12; }
+
+// What the one multiplication needs of a binary exponent q, looked up: on the common path one
+// load costs less than the two log approximations and the index arithmetic.
+struct OneMulStep {
+  std::uint16_t powerIndex;       // of 10^(-K) in cachedPowers: -K - CachedPowerMinK
+  std::uint8_t shift;             // oneMulShift(q), 8 to 11
+  std::uint8_t halfSpacingShift;  // 12 - shift
+};
+
+constexpr std::array<OneMulStep, MaxExponent - MinExponent + 1> makeOneMulSteps() {
+  std::array<OneMulStep, MaxExponent - MinExponent + 1> steps{};
+  for (int q = MinExponent; q <= MaxExponent; ++q) {
+    steps[static_cast<std::size_t>(q - MinExponent)] = {
+        static_cast<std::uint16_t>(-oneMulK(q) - CachedPowerMinK),
+        static_cast<std::uint8_t>(oneMulShift(q)), static_cast<std::uint8_t>(12 - oneMulShift(q))};
+  }
+  return steps;
+}
+
+// Entry q - MinExponent, for every q of a finite value (subnormals use MinExponent).
+inline constexpr auto oneMulSteps = makeOneMulSteps();
 
 }  // namespace qor::text::dragonbox_detail
