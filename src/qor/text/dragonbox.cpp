@@ -232,13 +232,18 @@ struct TextDigits {
   int point;            // P: the decimal point stands behind the first P digits
 };
 
-// The seventeen digits of 10^16 <= n < 10^17: the first digit and the two 8-digit halves behind
-// it from two independent divisions (each one multiplication and a shift).
+// The seventeen digits of 10^16 <= n < 10^17. The four groups behind the first digit come from
+// four independent divisions of n (each one multiplication and a shift), not from a chain of
+// them, so the digits are ready a few cycles after n is.
 QOR_ALWAYS_INLINE TextDigits textDigitsOfSeventeen(std::uint64_t n, int point) {
-  const std::uint64_t first = divideBelow2To57<10000000000000000>(n);
+  const std::uint64_t q16 = divideBelow2To57<10000000000000000>(n);
+  const std::uint64_t q12 = divideBelow2To57<1000000000000>(n);
   const std::uint64_t q8 = divideBelow2To57<100000000>(n);
-  return {static_cast<std::uint32_t>(first),
-          sixteenDigitsOf(q8 - first * 100000000, n - q8 * 100000000), point};
+  const std::uint64_t q4 = divideBelow2To57<10000>(n);
+  return {static_cast<std::uint32_t>(q16),
+          sixteenDigitsOf((q12 - q16 * 10000) | ((q8 - q12 * 10000) << 32),
+                          (q4 - q8 * 10000) | ((n - q4 * 10000) << 32)),
+          point};
 }
 
 // Any decimal form: scaled to seventeen digits by its digit count, which comes from its bit
@@ -250,15 +255,15 @@ QOR_ALWAYS_INLINE TextDigits textDigitsOf(Decimal64 v) {
 
 // The text digits of a decided one-multiplication form, without forming D first: the divisions
 // that split the digits start as soon as the rounding direction is known, and the 17th digit
-// joins the last half only.
+// joins the last group only.
 //  - m = floor(u) + upInside has 15 or 16 digits; t = 1 or 10 scales it to 16, F = t m. The
 //    seventeen digits are n = 10 F + a, with a = 0 when a multiple of 10^K is inside (D = m)
 //    and a = t digit otherwise (D = 10 floor(u) + digit; upInside is false then, so m =
 //    floor(u)). P = K + 15, plus 1 when m has 16 digits, either way.
-//  - F < 10^16, since m <= 2^53 when t = 1. The first digit and digits 2-9 are those of F; digits
-//    10-17 are 10 (F mod 10^7) + a. That reaches 10^8 only when a digit of 10 carries out of
-//    it (F mod 10^7 is 9999999, or 9999990 with t = 10); then this returns false, so that the
-//    caller takes the general path.
+//  - F < 10^16, since m <= 2^53 when t = 1. The first digit and the groups of digits 2-5, 6-9
+//    and 10-13 are those of F; the last group is 10 (F mod 1000) + a. That reaches 10^4 only
+//    when a digit of 10 carries out of it (F mod 1000 is 999, or 990 with t = 10); then this
+//    returns false, so that the caller takes the general path.
 QOR_ALWAYS_INLINE bool textDigitsOf(const OneMultiplication& r, TextDigits& out) {
   const std::uint64_t m = r.integer + r.upInside;
   const bool sixteen = m >= powersOfTen[15];
@@ -266,12 +271,16 @@ QOR_ALWAYS_INLINE bool textDigitsOf(const OneMultiplication& r, TextDigits& out)
   const std::uint64_t f = t * m;
   const std::uint64_t a = t * (r.digit & (std::uint64_t{r.shorter} - 1));
 
-  const std::uint64_t first = divideBelow2To57<1000000000000000>(f);
+  const std::uint64_t q15 = divideBelow2To57<1000000000000000>(f);
+  const std::uint64_t q11 = divideBelow2To57<100000000000>(f);
   const std::uint64_t q7 = divideBelow2To57<10000000>(f);
-  const std::uint64_t low8 = (f - q7 * 10000000) * 10 + a;
-  out = {static_cast<std::uint32_t>(first), sixteenDigitsOf(q7 - first * 100000000, low8),
+  const std::uint64_t q3 = divideBelow2To57<1000>(f);
+  const std::uint64_t group4 = (f - q3 * 1000) * 10 + a;
+  out = {static_cast<std::uint32_t>(q15),
+         sixteenDigitsOf((q11 - q15 * 10000) | ((q7 - q11 * 10000) << 32),
+                         (q3 - q7 * 10000) | (group4 << 32)),
          r.bigK + 15 + sixteen};
-  return low8 < 100000000;
+  return group4 < 10000;
 }
 
 // The text of a form from buffer[pos] (behind a sign already written); returns the index behind
