@@ -44,9 +44,11 @@ using namespace dragonbox_detail;  // the cached powers, constants and log appro
 // is phi's high word shifted, with H - 2^-64 < h 2^64 < H + 1. Hence:
 //  - frac(u) < h is decided by F < H whenever |F - H| >= 2, and 1 - frac(u) < h by
 //    2^64 - F < H whenever |2^64 - F - H| >= 2, both strictly, so end point rules never matter;
-//  - round(10 frac(u)) is floor((10 F + 2^63) / 2^64) whenever 10 F + 2^63 is at least 16 away
-//    from a multiple of 2^64 (the exact value is within 10 of it, and then no tie either).
-// The remaining values (ties, end points on the decimal grid, near misses: about 2^-59 of them)
+//  - round(10 frac(u)) = floor(X / 2^64) with X = 10 frac(u) 2^64 + 2^63 comes from 64-bit
+//    arithmetic: with G = floor(F / 8) and v = 5 G + 2^59 (below 2^64), 16 v = 10 F - 10 (F mod
+//    8) + 2^63, so v - 5/8 < X / 16 < v + 5. Hence floor(v / 2^60) is the digit whenever
+//    v mod 2^60 is neither below 8 nor above 2^60 - 8 (and then X is no tie either).
+// The remaining values (ties, end points on the decimal grid, near misses: about 2^-56 of them)
 // go to the exact algorithm.
 //
 // What the one multiplication finds; the decimal form is decided unless undecided is set.
@@ -73,12 +75,14 @@ QOR_ALWAYS_INLINE OneMultiplication oneMultiplication(std::uint64_t c, int q) {
   const bool downInside = fraction < halfSpacing;
   const bool upInside = fraction > 0 - halfSpacing;  // 2^64 - F < H (false for F = 0)
   const bool shorter = downInside | upInside;
-  // The 17th digit from the fraction: round(10 F / 2^64), computed beside the above.
-  const Uint128 tenths = static_cast<Uint128>(fraction) * 10 + (std::uint64_t{1} << 63);
+  // The 17th digit from the fraction, computed beside the above.
+  const std::uint64_t tenths = (fraction >> 3) * 5 + (std::uint64_t{1} << 59);
 
+  // The 17th digit's check is made for shorter forms too: that sends a few more of them (2^-56)
+  // to the exact algorithm, and saves the test.
   const bool undecided = (fraction - halfSpacing + 1 < 3) | (fraction + halfSpacing + 1 < 3) |
-                         (!shorter & (low64(tenths) + 16 < 32));
-  return {integer, high64(tenths), bigK, shorter, upInside, undecided};
+                         ((tenths + 8) << 4 < (16 << 4));
+  return {integer, tenths >> 60, bigK, shorter, upInside, undecided};
 }
 
 // The decided form: D = floor(u) + upInside with E = K, or D = 10 floor(u) + digit with
