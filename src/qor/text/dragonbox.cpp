@@ -236,18 +236,13 @@ struct TextDigits {
   int point;            // P: the decimal point stands behind the first P digits
 };
 
-// The seventeen digits of 10^16 <= n < 10^17. The four groups behind the first digit come from
-// four independent divisions of n (each one multiplication and a shift), not from a chain of
-// them, so the digits are ready a few cycles after n is.
+// The seventeen digits of 10^16 <= n < 10^17: the first digit and the two 8-digit halves behind
+// it from two independent divisions (each one multiplication and a shift).
 QOR_ALWAYS_INLINE TextDigits textDigitsOfSeventeen(std::uint64_t n, int point) {
-  const std::uint64_t q16 = divideBelow2To57<10000000000000000>(n);
-  const std::uint64_t q12 = divideBelow2To57<1000000000000>(n);
+  const std::uint64_t first = divideBelow2To57<10000000000000000>(n);
   const std::uint64_t q8 = divideBelow2To57<100000000>(n);
-  const std::uint64_t q4 = divideBelow2To57<10000>(n);
-  return {static_cast<std::uint32_t>(q16),
-          sixteenDigitsOf((q12 - q16 * 10000) | ((q8 - q12 * 10000) << 32),
-                          (q4 - q8 * 10000) | ((n - q4 * 10000) << 32)),
-          point};
+  return {static_cast<std::uint32_t>(first),
+          sixteenDigitsOf(q8 - first * 100000000, n - q8 * 100000000), point};
 }
 
 // Any decimal form: scaled to seventeen digits by its digit count, which comes from its bit
@@ -257,34 +252,20 @@ QOR_ALWAYS_INLINE TextDigits textDigitsOf(Decimal64 v) {
   return textDigitsOfSeventeen(v.significand * powersOfTen[17 - length], length + v.exponent);
 }
 
-// The text digits of a decided one-multiplication form, without forming D first: the divisions
-// that split the digits start as soon as the rounding direction is known, and the 17th digit
-// joins the last group only.
-//  - m = floor(u) + upInside has 15 or 16 digits; t = 1 or 10 scales it to 16, F = t m. The
-//    seventeen digits are n = 10 F + a, with a = 0 when a multiple of 10^K is inside (D = m)
-//    and a = t digit otherwise (D = 10 floor(u) + digit; upInside is false then, so m =
-//    floor(u)). P = K + 15, plus 1 when m has 16 digits, either way.
-//  - F < 10^16, since m <= 2^53 when t = 1. The first digit and the groups of digits 2-5, 6-9
-//    and 10-13 are those of F; the last group is 10 (F mod 1000) + a. That reaches 10^4 only
-//    when a digit of 10 carries out of it (F mod 1000 is 999, or 990 with t = 10); then this
-//    returns false, so that the caller takes the general path.
+// The text digits of a decided one-multiplication form: D scaled to seventeen digits without
+// counting its digits. m = floor(u) + upInside has 15 or 16 digits, and t = 1 or 10 scales it to
+// 16. With d = 0 when a multiple of 10^K is inside (D = m) and d = digit otherwise (D = 10
+// floor(u) + digit, and upInside is false, so m = floor(u)), n = t (10 m + d) is D followed by
+// zeros, and P = K + 15, plus 1 when m has 16 digits, either way. n < 10^17 but in one case: a
+// digit of 10 that carries floor(u) = 10^15 - 1 over to 10^16; then this returns false, so that
+// the caller takes the general path.
 QOR_ALWAYS_INLINE bool textDigitsOf(const OneMultiplication& r, TextDigits& out) {
   const std::uint64_t m = r.integer + r.upInside;
   const bool sixteen = m >= powersOfTen[15];
   const std::uint64_t t = 1 + 9 * std::uint64_t{!sixteen};
-  const std::uint64_t f = t * m;
-  const std::uint64_t a = t * (r.digit & (std::uint64_t{r.shorter} - 1));
-
-  const std::uint64_t q15 = divideBelow2To57<1000000000000000>(f);
-  const std::uint64_t q11 = divideBelow2To57<100000000000>(f);
-  const std::uint64_t q7 = divideBelow2To57<10000000>(f);
-  const std::uint64_t q3 = divideBelow2To57<1000>(f);
-  const std::uint64_t group4 = (f - q3 * 1000) * 10 + a;
-  out = {static_cast<std::uint32_t>(q15),
-         sixteenDigitsOf((q11 - q15 * 10000) | ((q7 - q11 * 10000) << 32),
-                         (q3 - q7 * 10000) | (group4 << 32)),
-         r.bigK + 15 + sixteen};
-  return group4 < 10000;
+  const std::uint64_t n = t * (10 * m + (r.digit & (std::uint64_t{r.shorter} - 1)));
+  out = textDigitsOfSeventeen(n, r.bigK + 15 + sixteen);
+  return n < powersOfTen[17];
 }
 
 // The text of a form from buffer[pos] (behind a sign already written); returns the index behind
