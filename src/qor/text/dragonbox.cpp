@@ -256,16 +256,15 @@ QOR_ALWAYS_INLINE TextDigits textDigitsOf(Decimal64 v) {
 // counting its digits. m = floor(u) + upInside has 15 or 16 digits, and t = 1 or 10 scales it to
 // 16. With d = 0 when a multiple of 10^K is inside (D = m) and d = digit otherwise (D = 10
 // floor(u) + digit, and upInside is false, so m = floor(u)), n = t (10 m + d) is D followed by
-// zeros, and P = K + 15, plus 1 when m has 16 digits, either way. n < 10^17 but in one case: a
-// digit of 10 that carries floor(u) = 10^15 - 1 over to 10^16; then this returns false, so that
-// the caller takes the general path.
-QOR_ALWAYS_INLINE bool textDigitsOf(const OneMultiplication& r, TextDigits& out) {
+// zeros, and P = K + 15, plus 1 when m has 16 digits, either way. A digit of 10 cannot carry n to
+// 10^17: it needs frac(u) >= 19/20, and since h >= 1/20, floor(u) + 1 is inside then (decided
+// forms keep F at least 2 from 2^64 - H, and H > 2^64 / 20 - 1, so the digit is at most 9).
+QOR_ALWAYS_INLINE TextDigits textDigitsOf(const OneMultiplication& r) {
   const std::uint64_t m = r.integer + r.upInside;
   const bool sixteen = m >= powersOfTen[15];
   const std::uint64_t t = 1 + 9 * std::uint64_t{!sixteen};
   const std::uint64_t n = t * (10 * m + (r.digit & (std::uint64_t{r.shorter} - 1)));
-  out = textDigitsOfSeventeen(n, r.bigK + 15 + sixteen);
-  return n < powersOfTen[17];
+  return textDigitsOfSeventeen(n, r.bigK + 15 + sixteen);
 }
 
 // The text of a form from buffer[pos] (behind a sign already written); returns the index behind
@@ -350,9 +349,8 @@ int nonFiniteText(char* buffer, bool negative, bool isNan) {
 }
 
 // The values the one multiplication does not take (non-finite values, zeros, subnormals, powers
-// of two, the undecided ones and the carries out of the last half in textDigitsOf), through the
-// whole digit generation. Out of line and given only x, so that the common path keeps nothing
-// else alive for it.
+// of two and the undecided ones), through the whole digit generation. Out of line and given only x,
+// so that the common path keeps nothing else alive for it.
 [[gnu::noinline]] int otherValuesText(char* buffer, std::uint64_t bits, bool appendDotZero) {
   const bool negative = (bits >> 63) != 0;
   const std::uint64_t exponentField = (bits >> SignificandBits) & 0x7ff;
@@ -384,11 +382,9 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
   if ((exponentField - 1 < 0x7fe) & (significandField != 0)) [[likely]] {
     const int q = static_cast<int>(exponentField) - ExponentBias - SignificandBits;
     const OneMultiplication r = oneMultiplication(significandField | HiddenBit, q);
-    TextDigits v;
-    const bool noCarry = textDigitsOf(r, v);
-    if (noCarry & !r.undecided) [[likely]] {
+    if (!r.undecided) [[likely]] {
       buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
-      return layoutText(buffer, static_cast<int>(bits >> 63), v, appendDotZero);
+      return layoutText(buffer, static_cast<int>(bits >> 63), textDigitsOf(r), appendDotZero);
     }
   }
   return otherValuesText(buffer, bits, appendDotZero);
