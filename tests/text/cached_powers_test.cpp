@@ -223,11 +223,16 @@ TEST(CachedPowers, OneMultiplicationScalingHoldsForEveryBinaryExponent) {
     ASSERT_EQ(shift, q + (exactFloorLog2Pow10(-k) - 127) + 139) << "q = " << q;
     ASSERT_GE(shift, 8) << "q = " << q;
     ASSERT_LE(shift, 11) << "q = " << q;
-    // The looked-up steps are these.
-    const OneMulStep& step = oneMulSteps[static_cast<std::size_t>(q - MinExponent)];
+    // The looked-up steps are these, at the exponent field of q (and at field 0 for q =
+    // MinExponent, the subnormals').
+    const OneMulStep& step = oneMulSteps[static_cast<std::size_t>(q - MinExponent + 1)];
     ASSERT_EQ(step.powerIndex, -k - CachedPowerMinK) << "q = " << q;
     ASSERT_EQ(step.shift, shift) << "q = " << q;
     ASSERT_EQ(step.halfSpacingShift, 12 - shift) << "q = " << q;
+    if (q == MinExponent) {
+      ASSERT_EQ(oneMulSteps[0].powerIndex, step.powerIndex);
+      ASSERT_EQ(oneMulSteps[0].shift, step.shift);
+    }
   }
 }
 
@@ -322,8 +327,9 @@ TEST(DigitWords, SixteenDigitsAndTheirSignificantDigits) {
     storeSixteenDigits(text, digits);
     ASSERT_EQ(std::string(text, 16), want) << high8 << " " << low8;
     const std::string all = std::string("1") + want;
-    ASSERT_EQ(significantDigitCount(digits), static_cast<int>(all.find_last_not_of('0')) + 1)
-        << want;
+    const int count = static_cast<int>(all.find_last_not_of('0')) + 1;
+    ASSERT_EQ(significantDigitCount(digits), count) << want;
+    ASSERT_EQ(scientificDigitsLength(digits), count == 1 ? 1 : count + 1) << want;  // "1", "1.5"
 
     const SixteenDigitWords words = wordsOf(digits);
     const SixteenDigitWords portable = sixteenDigitWordsOf(high8, low8);

@@ -226,6 +226,21 @@ inline int trailingZeroDigits(std::uint64_t values) {
   return (std::countl_zero(values | 1) + static_cast<int>(values == 0)) >> 3;
 }
 
+// The characters of the digits of a scientific text: the first digit alone, or the first digit,
+// the point and the significant digits behind it (the count above, plus one for the point when
+// it is over 1).
+inline int scientificDigitsLength(const SixteenDigits& digits) {
+#if defined(__SSE2__)
+  const auto zeros = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(digits.values, _mm_setzero_si128())));
+  // As above, with each digit's bit one place higher for the point: bit i + 2 for digit i + 2.
+  return std::bit_width(((zeros ^ 0xffff) << 2) | 1);
+#else
+  const int count = significantDigitCount(digits);
+  return count + (count > 1 ? 1 : 0);
+#endif
+}
+
 // The exponents of scientific texts: from 5e-324 to 1.7976931348623157e+308.
 inline constexpr int MinScientificExponent = -324;
 inline constexpr int MaxScientificExponent = 308;

@@ -61,8 +61,10 @@ struct OneMultiplication {
   bool undecided;         // a tie or end point case: only the exact algorithm may answer
 };
 
-QOR_ALWAYS_INLINE OneMultiplication oneMultiplication(std::uint64_t c, int q) {
-  const OneMulStep step = oneMulSteps[static_cast<std::size_t>(q - MinExponent)];
+// w = c * 2^q with the exponent field of q (1 for the subnormals' q).
+QOR_ALWAYS_INLINE OneMultiplication oneMultiplication(std::uint64_t c,
+                                                      std::uint64_t exponentField) {
+  const OneMulStep step = oneMulSteps[exponentField];
   const CachedPower& phi = cachedPowers[step.powerIndex];
   const int bigK = -CachedPowerMinK - step.powerIndex;
 
@@ -95,7 +97,7 @@ QOR_ALWAYS_INLINE Decimal64 decimalOf(const OneMultiplication& r) {
 }
 
 QOR_ALWAYS_INLINE Decimal64 regularInterval(std::uint64_t c, int q) {
-  const OneMultiplication r = oneMultiplication(c, q);
+  const OneMultiplication r = oneMultiplication(c, static_cast<std::uint64_t>(q - MinExponent + 1));
   if (r.undecided) [[unlikely]] {
     return exactNormalInterval(c, q);
   }
@@ -275,11 +277,11 @@ QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, boo
   constexpr int MinFixedPoint = -6;
   constexpr int MaxFixedPoint = 17;
 
-  const int numDigits = significantDigitCount(v.rest);  // n, without the trailing zeros
   const char firstChar = static_cast<char>('0' + v.first);
   const int point = v.point;
 
   if (static_cast<unsigned>(point - MinFixedPoint) <= MaxFixedPoint - MinFixedPoint) {
+    const int numDigits = significantDigitCount(v.rest);  // n, without the trailing zeros
     if (point <= 0) {
       // "0.", -P zeros, the digits: "0.000000" stored whole, then the digits over its tail.
       std::memcpy(buffer + pos, "0.000000", 8);
@@ -309,8 +311,7 @@ QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, boo
   buffer[pos] = firstChar;
   buffer[pos + 1] = '.';
   storeSixteenDigits(buffer + pos + 2, v.rest);
-  const int end = pos + numDigits + (numDigits > 1 ? 1 : 0);  // a lone digit takes no point
-  return writeExponent(buffer, end, point - 1);
+  return writeExponent(buffer, pos + scientificDigitsLength(v.rest), point - 1);
 }
 
 }  // namespace
@@ -380,8 +381,7 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
   // A finite normal value off a power of two: the one multiplication, integers included (for
   // them it gives the integer times a power of ten, exactly: the fraction is 0).
   if ((exponentField - 1 < 0x7fe) & (significandField != 0)) [[likely]] {
-    const int q = static_cast<int>(exponentField) - ExponentBias - SignificandBits;
-    const OneMultiplication r = oneMultiplication(significandField | HiddenBit, q);
+    const OneMultiplication r = oneMultiplication(significandField | HiddenBit, exponentField);
     if (!r.undecided) [[likely]] {
       buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
       return layoutText(buffer, static_cast<int>(bits >> 63), textDigitsOf(r), appendDotZero);

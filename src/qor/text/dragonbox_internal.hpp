@@ -65,17 +65,22 @@ struct OneMulStep {
   std::uint8_t halfSpacingShift;  // 12 - shift
 };
 
-constexpr std::array<OneMulStep, MaxExponent - MinExponent + 1> makeOneMulSteps() {
-  std::array<OneMulStep, MaxExponent - MinExponent + 1> steps{};
-  for (int q = MinExponent; q <= MaxExponent; ++q) {
-    steps[static_cast<std::size_t>(q - MinExponent)] = {
+// Indexed by the exponent field, 0 to 2046: field f > 0 has q = f - 1075, and the subnormals
+// (field 0) share the q of field 1, MinExponent.
+inline constexpr int OneMulStepCount = MaxExponent - MinExponent + 2;
+
+constexpr std::array<OneMulStep, OneMulStepCount> makeOneMulSteps() {
+  std::array<OneMulStep, OneMulStepCount> steps{};
+  for (int field = 0; field < OneMulStepCount; ++field) {
+    const int q = (field == 0 ? 1 : field) + MinExponent - 1;
+    steps[static_cast<std::size_t>(field)] = {
         static_cast<std::uint16_t>(-oneMulK(q) - CachedPowerMinK),
         static_cast<std::uint8_t>(oneMulShift(q)), static_cast<std::uint8_t>(12 - oneMulShift(q))};
   }
   return steps;
 }
 
-// Entry q - MinExponent, for every q of a finite value (subnormals use MinExponent).
+// Entry f holds the steps of exponent field f.
 inline constexpr auto oneMulSteps = makeOneMulSteps();
 
 }  // namespace qor::text::dragonbox_detail
