@@ -83,7 +83,7 @@ QOR_ALWAYS_INLINE OneMultiplication oneMultiplication(std::uint64_t c,
   // The 17th digit's check is made for shorter forms too: that sends a few more of them (2^-56)
   // to the exact algorithm, and saves the test.
   const bool undecided = (fraction - halfSpacing + 1 < 3) | (fraction + halfSpacing + 1 < 3) |
-                         ((tenths + 8) << 4 < (16 << 4));
+                         ((tenths << 4) + 128 < 256);  // (tenths + 8) mod 2^60 < 16
   return {integer, tenths >> 60, bigK, shorter, upInside, undecided};
 }
 
