@@ -259,17 +259,6 @@ TEST(DigitWords, DigitCountFromBitLengthIsExactForEveryLength) {
 }
 
 TEST(DigitWords, LaneDivisionsAreExactOnTheirRanges) {
-  // floor(x / 10^4) for every x < 10^8: the excess of the magic number times x stays below
-  // 2^45; and the quotients of a spread of x and their neighbours come out right.
-  constexpr std::uint64_t excess =
-      std::uint64_t{DivideBy10000Magic} * 10000 - (std::uint64_t{1} << DivideBy10000Shift);
-  ASSERT_LT(excess, 10000u);
-  ASSERT_LT(99999999 * excess, std::uint64_t{1} << DivideBy10000Shift);
-  for (std::uint64_t x = 0; x < 100000000; x += 9999) {
-    for (const std::uint64_t y : {x, x + 1, 99999999 - x}) {
-      ASSERT_EQ((y * DivideBy10000Magic) >> DivideBy10000Shift, y / 10000) << y;
-    }
-  }
   for (std::uint64_t x = 0; x < 10000; ++x) {
     ASSERT_EQ(((x * DivideBy100Magic) >> 16) >> DivideBy100Shift, x / 100) << x;
   }
@@ -318,11 +307,13 @@ TEST(DigitWords, SixteenDigitsAndTheirSignificantDigits) {
                                                                  {9999, 10000},
                                                                  {10000, 9999}};
   for (std::uint64_t h = 0; h < 100000000; h += 99991) halves.push_back({h, 99999999 - h / 3});
+  // An 8-digit half as its two 4-digit groups, the first in the low lane.
+  const auto groups = [](std::uint64_t half) { return half / 10000 | (half % 10000) << 32; };
   for (const auto& [high8, low8] : halves) {
     char want[17];
     std::snprintf(want, sizeof want, "%08llu%08llu", static_cast<unsigned long long>(high8),
                   static_cast<unsigned long long>(low8));
-    const SixteenDigits digits = sixteenDigitsOf(high8, low8);
+    const SixteenDigits digits = sixteenDigitsOf(groups(high8), groups(low8));
     char text[16];
     storeSixteenDigits(text, digits);
     ASSERT_EQ(std::string(text, 16), want) << high8 << " " << low8;
@@ -332,7 +323,7 @@ TEST(DigitWords, SixteenDigitsAndTheirSignificantDigits) {
     ASSERT_EQ(scientificDigitsLength(digits), count == 1 ? 1 : count + 1) << want;  // "1", "1.5"
 
     const SixteenDigitWords words = wordsOf(digits);
-    const SixteenDigitWords portable = sixteenDigitWordsOf(high8, low8);
+    const SixteenDigitWords portable = sixteenDigitWordsOf(groups(high8), groups(low8));
     ASSERT_EQ(words.middle, portable.middle) << want;
     ASSERT_EQ(words.last, portable.last) << want;
   }

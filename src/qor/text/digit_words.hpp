@@ -93,7 +93,7 @@ inline std::uint64_t divideBelow2To57(std::uint64_t x) {
 
 // The digit values of a form's digits 2 to 17 (the first digit is kept as a number): sixteen
 // bytes 0..9 in text order, in one vector register where the target has SSE2 (every x86-64 does),
-// else in two words. Made from the two 8-digit halves by sixteenDigitsOf.
+// else in two words. Made from four 4-digit groups by sixteenDigitsOf.
 struct SixteenDigits {
 #if defined(__SSE2__)
   __m128i values;
@@ -110,19 +110,12 @@ struct SixteenDigitWords {
   std::uint64_t last;
 };
 
-// The sixteen digits of two 8-digit halves, the portable way: each half split base 10^4 into
-// 32-bit lanes, then digitValuesOfHalves.
-inline SixteenDigitWords sixteenDigitWordsOf(std::uint64_t high8, std::uint64_t low8) {
-  const std::uint64_t high4 = high8 / 10000;
-  const std::uint64_t low4 = low8 / 10000;
-  return {digitValuesOfHalves(high4 | ((high8 - high4 * 10000) << 32)),
-          digitValuesOfHalves(low4 | ((low8 - low4 * 10000) << 32))};
+// The digits of four 4-digit groups, given in the 32-bit lanes of two words (the group that
+// comes first in the text in the low lane of first), the portable way.
+inline SixteenDigitWords sixteenDigitWordsOf(std::uint64_t first, std::uint64_t second) {
+  return {digitValuesOfHalves(first), digitValuesOfHalves(second)};
 }
 
-// floor(x / 10^4) for x < 10^8 as (x * 3518437209) >> 45: 3518437209 = ceil(2^45 / 10^4) leaves
-// an excess of 1168 per 10^4, and x * 1168 < 2^45 (the tests check it).
-inline constexpr std::uint32_t DivideBy10000Magic = 3518437209;
-inline constexpr int DivideBy10000Shift = 45;
 // floor(x / 100) for x < 10^4 as (x * 5243) >> 19, and floor(x / 10) for x < 100 as
 // (x * 6554) >> 16: the upper halves of 16-bit products, shifted (the tests check every x).
 inline constexpr std::uint16_t DivideBy100Magic = 5243;
@@ -138,19 +131,14 @@ inline __m128i opaque(__m128i v) {
 }
 #endif
 
-// The sixteen digits of high8 and low8 (each below 10^8), in text order.
-inline SixteenDigits sixteenDigitsOf(std::uint64_t high8, std::uint64_t low8) {
+// The sixteen digits of four 4-digit groups, as sixteenDigitWordsOf takes them.
+inline SixteenDigits sixteenDigitsOf(std::uint64_t first, std::uint64_t second) {
 #if defined(__SSE2__)
-  // The halves in 64-bit lanes, split base 10^4 into 32-bit lanes, base 100 into 16-bit lanes and
-  // base 10 into bytes, all lanes at once; the quotient goes to the lower (earlier) half each
-  // time.
-  const __m128i halves =
-      _mm_set_epi64x(static_cast<long long>(low8), static_cast<long long>(high8));
-  const __m128i q4 = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi64x(DivideBy10000Magic)),
-                                    DivideBy10000Shift);
-  const __m128i r4 = _mm_sub_epi64(halves, _mm_mul_epu32(q4, _mm_set1_epi64x(10000)));
-  const __m128i quads = _mm_or_si128(q4, _mm_slli_epi64(r4, 32));
-  // The multipliers are 0 in the upper 16 bits of each 32-bit lane, which are 0 in quads too.
+  // The 32-bit lanes split base 100 into 16-bit lanes and those base 10 into bytes, all lanes at
+  // once; the quotient goes to the lower (earlier) half each time. The multipliers are 0 in the
+  // upper 16 bits of each 32-bit lane, which are 0 in the groups too.
+  const __m128i quads =
+      _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
   const __m128i q2 =
       _mm_srli_epi16(_mm_mulhi_epu16(quads, _mm_set1_epi32(DivideBy100Magic)), DivideBy100Shift);
   const __m128i r2 = _mm_sub_epi16(quads, _mm_mullo_epi16(q2, _mm_set1_epi32(100)));
@@ -161,7 +149,7 @@ inline SixteenDigits sixteenDigitsOf(std::uint64_t high8, std::uint64_t low8) {
   return {
       _mm_sub_epi16(_mm_slli_epi16(pairs, 8), _mm_mullo_epi16(tens, opaque(_mm_set1_epi16(2559))))};
 #else
-  const SixteenDigitWords words = sixteenDigitWordsOf(high8, low8);
+  const SixteenDigitWords words = sixteenDigitWordsOf(first, second);
   return {words.middle, words.last};
 #endif
 }

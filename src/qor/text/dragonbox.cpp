@@ -238,13 +238,19 @@ struct TextDigits {
   int point;            // P: the decimal point stands behind the first P digits
 };
 
-// The seventeen digits of 10^16 <= n < 10^17: the first digit and the two 8-digit halves behind
-// it from two independent divisions (each one multiplication and a shift).
+// The seventeen digits of 10^16 <= n < 10^17. The four groups behind the first digit come from
+// four independent divisions of n (each one multiplication and a shift), not from a chain of
+// them: the digits are ready a few cycles after n is, which a caller that copies the text at once
+// (toString) waits for.
 QOR_ALWAYS_INLINE TextDigits textDigitsOfSeventeen(std::uint64_t n, int point) {
-  const std::uint64_t first = divideBelow2To57<10000000000000000>(n);
+  const std::uint64_t q16 = divideBelow2To57<10000000000000000>(n);
+  const std::uint64_t q12 = divideBelow2To57<1000000000000>(n);
   const std::uint64_t q8 = divideBelow2To57<100000000>(n);
-  return {static_cast<std::uint32_t>(first),
-          sixteenDigitsOf(q8 - first * 100000000, n - q8 * 100000000), point};
+  const std::uint64_t q4 = divideBelow2To57<10000>(n);
+  return {static_cast<std::uint32_t>(q16),
+          sixteenDigitsOf((q12 - q16 * 10000) | ((q8 - q12 * 10000) << 32),
+                          (q4 - q8 * 10000) | ((n - q4 * 10000) << 32)),
+          point};
 }
 
 // Any decimal form: scaled to seventeen digits by its digit count, which comes from its bit
