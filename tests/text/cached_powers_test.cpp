@@ -322,10 +322,16 @@ TEST(DigitWords, SixteenDigitsAndTheirSignificantDigits) {
     ASSERT_EQ(significantDigitCount(digits), count) << want;
     ASSERT_EQ(scientificDigitsLength(digits), count == 1 ? 1 : count + 1) << want;  // "1", "1.5"
 
-    const SixteenDigitWords words = wordsOf(digits);
+    // The portable form, which targets without SSE2 use, says the same.
     const SixteenDigitWords portable = sixteenDigitWordsOf(groups(high8), groups(low8));
+    const SixteenDigitWords words = wordsOf(digits);
     ASSERT_EQ(words.middle, portable.middle) << want;
     ASSERT_EQ(words.last, portable.last) << want;
+    char portableText[16];
+    storeSixteenDigits(portableText, portable);
+    ASSERT_EQ(std::string(portableText, 16), want) << high8 << " " << low8;
+    ASSERT_EQ(significantDigitCount(portable), count) << want;
+    ASSERT_EQ(scientificDigitsLength(portable), count == 1 ? 1 : count + 1) << want;
   }
 }
 

@@ -1,9 +1,9 @@
-// Decimal digits by word arithmetic for the float layout: the digit count of a significand from
+// Decimal digits by lane arithmetic for the float layout: the digit count of a significand from
 // its bit length, divisions by powers of ten as one multiplication each, eight digits at once in
-// one 64-bit word (stored with one 8-byte write, trailing zeros found with one
-// count-leading-zeros), and the exponent of a scientific text from a table, one 8-byte store
-// each. The tests prove every lane bound and table entry; the division constants prove themselves
-// at compile time.
+// one 64-bit word or sixteen in one SSE2 register (stored with one write each, the significant
+// ones found with one bit scan), and the exponent of a scientific text from a table, one 8-byte
+// store each. The tests prove every lane bound and table entry; the division constants prove
+// themselves at compile time.
 #pragma once
 
 #include <array>
@@ -91,30 +91,74 @@ inline std::uint64_t divideBelow2To57(std::uint64_t x) {
   return high64(static_cast<Uint128>(x) * magic.first) >> magic.second;
 }
 
-// The digit values of a form's digits 2 to 17 (the first digit is kept as a number): sixteen
-// bytes 0..9 in text order, in one vector register where the target has SSE2 (every x86-64 does),
-// else in two words. Made from four 4-digit groups by sixteenDigitsOf.
-struct SixteenDigits {
-#if defined(__SSE2__)
-  __m128i values;
-#else
-  std::uint64_t middle;  // digits 2 to 9
-  std::uint64_t last;    // digits 10 to 17
-#endif
-};
+inline constexpr std::uint64_t AsciiZeros = 0x3030303030303030;  // '0' in every byte
 
-// The same sixteen digit values as two words, digits 2 to 9 in middle: the portable form, which
-// the layout shifts by whole bytes for fixed notation.
+// Stores the digit values of eightDigitValues as text at dst[0..7].
+inline void storeEightDigits(char* dst, std::uint64_t values) {
+  const std::uint64_t text = values | AsciiZeros;
+  static_assert(std::endian::native == std::endian::little, "digit words are little-endian");
+  std::memcpy(dst, &text, 8);
+}
+
+// The number of zero digits at the end of the eight of a digit-value word: its zero top bytes.
+inline int trailingZeroDigits(std::uint64_t values) {
+  // countl_zero(values | 1) is that of values except for 0 (63 instead of 64): adding the
+  // comparison keeps the count free of a branch on zero words, which short digit runs make
+  // common and unpredictable. 8 for a word of zeros.
+  return (std::countl_zero(values | 1) + static_cast<int>(values == 0)) >> 3;
+}
+
+// The digit values of a form's digits 2 to 17 (the first digit is kept as a number): sixteen
+// bytes 0..9 in text order. Made from four 4-digit groups, given in the 32-bit lanes of two
+// words (the group that comes first in the text in the low lane of the first word).
+//
+// The portable form: two words, digits 2 to 9 in middle. The layout shifts these by whole bytes
+// for fixed notation. The functions on it below serve targets without SSE2 (the tests run them
+// everywhere).
 struct SixteenDigitWords {
   std::uint64_t middle;
   std::uint64_t last;
 };
 
-// The digits of four 4-digit groups, given in the 32-bit lanes of two words (the group that
-// comes first in the text in the low lane of first), the portable way.
 inline SixteenDigitWords sixteenDigitWordsOf(std::uint64_t first, std::uint64_t second) {
   return {digitValuesOfHalves(first), digitValuesOfHalves(second)};
 }
+
+inline SixteenDigitWords wordsOf(const SixteenDigitWords& digits) { return digits; }
+
+// The count of a form's digits without its trailing zeros, 1 to 17, given digits 2 to 17 (the
+// first digit is never 0). No branches: where the digits of arbitrary values end is not
+// predictable.
+inline int significantDigitCount(const SixteenDigitWords& digits) {
+  // The last nonzero digit lies in the last word when that is not zero, else in the middle one,
+  // else it is the first digit; its place in its word is the index of the word's highest nonzero
+  // byte. Selected by masks: compilers turn conditionals here into branches.
+  const bool inLast = digits.last != 0;
+  const std::uint64_t word =
+      digits.middle ^ ((digits.middle ^ digits.last) & (0 - std::uint64_t{inLast}));
+  const int wordStart = 1 + (inLast | (digits.middle != 0)) + 8 * inLast;  // 10, 2, or 1 (none)
+  // word | 1 has the highest byte of word, and byte 0 when word is 0 (then wordStart is 1).
+  return wordStart + ((63 - std::countl_zero(word | 1)) >> 3);
+}
+
+// The characters of the digits of a scientific text: the first digit alone, or the first digit,
+// the point and the significant digits behind it.
+inline int scientificDigitsLength(const SixteenDigitWords& digits) {
+  const int count = significantDigitCount(digits);
+  return count + (count > 1 ? 1 : 0);
+}
+
+// Stores the sixteen digits as text at dst[0..15].
+inline void storeSixteenDigits(char* dst, const SixteenDigitWords& digits) {
+  storeEightDigits(dst, digits.middle);
+  storeEightDigits(dst + 8, digits.last);
+}
+
+#if defined(__SSE2__)
+// Every x86-64 target: the sixteen digits in one vector register.
+struct SixteenDigits {
+  __m128i values;
+};
 
 // floor(x / 100) for x < 10^4 as (x * 5243) >> 19, and floor(x / 10) for x < 100 as
 // (x * 6554) >> 16: the upper halves of 16-bit products, shifted (the tests check every x).
@@ -122,18 +166,14 @@ inline constexpr std::uint16_t DivideBy100Magic = 5243;
 inline constexpr int DivideBy100Shift = 3;  // after the 16 bits the high-half product drops
 inline constexpr std::uint16_t DivideBy10Magic = 6554;
 
-#if defined(__SSE2__)
 // v, hidden from the optimizer: GCC turns a product with a constant into shifts and additions,
 // which take more vector ALU slots than the one multiplication they replace.
 inline __m128i opaque(__m128i v) {
   asm("" : "+x"(v));
   return v;
 }
-#endif
 
-// The sixteen digits of four 4-digit groups, as sixteenDigitWordsOf takes them.
 inline SixteenDigits sixteenDigitsOf(std::uint64_t first, std::uint64_t second) {
-#if defined(__SSE2__)
   // The 32-bit lanes split base 100 into 16-bit lanes and those base 10 into bytes, all lanes at
   // once; the quotient goes to the lower (earlier) half each time. The multipliers are 0 in the
   // upper 16 bits of each 32-bit lane, which are 0 in the groups too.
@@ -148,86 +188,42 @@ inline SixteenDigits sixteenDigitsOf(std::uint64_t first, std::uint64_t second) 
   const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(DivideBy10Magic));
   return {
       _mm_sub_epi16(_mm_slli_epi16(pairs, 8), _mm_mullo_epi16(tens, opaque(_mm_set1_epi16(2559))))};
-#else
-  const SixteenDigitWords words = sixteenDigitWordsOf(first, second);
-  return {words.middle, words.last};
-#endif
 }
 
 inline SixteenDigitWords wordsOf(const SixteenDigits& digits) {
-#if defined(__SSE2__)
   return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits.values)),
           static_cast<std::uint64_t>(
               _mm_cvtsi128_si64(_mm_unpackhi_epi64(digits.values, digits.values)))};
-#else
-  return {digits.middle, digits.last};
-#endif
 }
 
-// The count of a form's digits without its trailing zeros, 1 to 17, given digits 2 to 17 (the
-// first digit is never 0). No branches: where the digits of arbitrary values end is not
-// predictable.
+// Bit i is set for each nonzero digit i + 2.
+inline std::uint32_t nonzeroDigitBits(const SixteenDigits& digits) {
+  return static_cast<std::uint32_t>(
+             _mm_movemask_epi8(_mm_cmpeq_epi8(digits.values, _mm_setzero_si128()))) ^
+         0xffff;
+}
+
 inline int significantDigitCount(const SixteenDigits& digits) {
-#if defined(__SSE2__)
-  const auto zeros = static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(digits.values, _mm_setzero_si128())));
-  // Bit i + 1 is set for each nonzero digit i + 2, bit 0 stands for the first digit.
-  return std::bit_width(((zeros ^ 0xffff) << 1) | 1);
-#else
-  // The last nonzero digit lies in the last word when that is not zero, else in the middle one,
-  // else it is the first digit; its place in its word is the index of the word's highest nonzero
-  // byte. Selected by masks: compilers turn conditionals here into branches.
-  const bool inLast = digits.last != 0;
-  const std::uint64_t word =
-      digits.middle ^ ((digits.middle ^ digits.last) & (0 - std::uint64_t{inLast}));
-  const int wordStart = 1 + (inLast | (digits.middle != 0)) + 8 * inLast;  // 10, 2, or 1 (none)
-  // word | 1 has the highest byte of word, and byte 0 when word is 0 (then wordStart is 1).
-  return wordStart + ((63 - std::countl_zero(word | 1)) >> 3);
-#endif
+  // The first digit stands for itself as bit 0, digit i + 2 as bit i + 1.
+  return std::bit_width((nonzeroDigitBits(digits) << 1) | 1);
 }
 
-inline constexpr std::uint64_t AsciiZeros = 0x3030303030303030;  // '0' in every byte
-
-// Stores the digit values of eightDigitValues as text at dst[0..7].
-inline void storeEightDigits(char* dst, std::uint64_t values) {
-  const std::uint64_t text = values | AsciiZeros;
-  static_assert(std::endian::native == std::endian::little, "digit words are little-endian");
-  std::memcpy(dst, &text, 8);
+inline int scientificDigitsLength(const SixteenDigits& digits) {
+  // As above, with each digit's bit one place higher for the point: bit i + 2 for digit i + 2.
+  return std::bit_width((nonzeroDigitBits(digits) << 2) | 1);
 }
 
-// Stores the sixteen digits as text at dst[0..15].
 inline void storeSixteenDigits(char* dst, const SixteenDigits& digits) {
-#if defined(__SSE2__)
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
                    _mm_or_si128(digits.values, _mm_set1_epi8('0')));
+}
 #else
-  storeEightDigits(dst, digits.middle);
-  storeEightDigits(dst + 8, digits.last);
-#endif
-}
+using SixteenDigits = SixteenDigitWords;
 
-// The number of zero digits at the end of the eight of a digit-value word: its zero top bytes.
-inline int trailingZeroDigits(std::uint64_t values) {
-  // countl_zero(values | 1) is that of values except for 0 (63 instead of 64): adding the
-  // comparison keeps the count free of a branch on zero words, which short digit runs make
-  // common and unpredictable. 8 for a word of zeros.
-  return (std::countl_zero(values | 1) + static_cast<int>(values == 0)) >> 3;
+inline SixteenDigits sixteenDigitsOf(std::uint64_t first, std::uint64_t second) {
+  return sixteenDigitWordsOf(first, second);
 }
-
-// The characters of the digits of a scientific text: the first digit alone, or the first digit,
-// the point and the significant digits behind it (the count above, plus one for the point when
-// it is over 1).
-inline int scientificDigitsLength(const SixteenDigits& digits) {
-#if defined(__SSE2__)
-  const auto zeros = static_cast<std::uint32_t>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(digits.values, _mm_setzero_si128())));
-  // As above, with each digit's bit one place higher for the point: bit i + 2 for digit i + 2.
-  return std::bit_width(((zeros ^ 0xffff) << 2) | 1);
-#else
-  const int count = significantDigitCount(digits);
-  return count + (count > 1 ? 1 : 0);
 #endif
-}
 
 // The exponents of scientific texts: from 5e-324 to 1.7976931348623157e+308.
 inline constexpr int MinScientificExponent = -324;

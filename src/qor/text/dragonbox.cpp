@@ -1,8 +1,8 @@
 // The shortest round-trip digits of a binary64 with one 128 x 64-bit multiplication in the common
 // case, falling back to the exact Dragonbox algorithm (dragonbox_exact.cpp) for the shorter
 // interval below a power of two and for the rare values the 64-bit fraction cannot decide; then
-// the fixed or scientific layout into a 65-char buffer, eight digits at a time by arithmetic.
-// toChars takes the common values from the product straight to their digit groups.
+// the fixed or scientific layout into a 65-char buffer, sixteen digits at once by arithmetic.
+// toChars takes the common values from the product straight to their seventeen-digit form.
 #include "qor/text/dragonbox.hpp"
 
 #include <bit>
