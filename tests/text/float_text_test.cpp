@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +130,45 @@ TEST(FloatText, WithoutDotZeroOnlyIntegralFixedFormsAndZeroChange) {
     const int n = qor::text::toChars(buffer, c.value, /*appendDotZero=*/false);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), c.text)
         << "input bits " << hexBits(toBits(c.value));
+  }
+}
+
+TEST(FloatText, FixedLayoutAtEveryPointPosition) {
+  // Every P of fixed notation with 1 to 17 significant digits, with and without ".0": the text
+  // built here by the rules ("0." and -P zeros; the point inside the digits; the digits, zeros
+  // and ".0") from std::to_chars's shortest digits, against toChars.
+  std::mt19937_64 rng(2406);
+  for (int point = -6; point <= 17; ++point) {
+    for (int count = 1; count <= 17; ++count) {
+      std::string wanted = std::to_string(1 + rng() % 9) + ".";
+      for (int i = 1; i < count; ++i) wanted += static_cast<char>('0' + rng() % 10);
+      const double value = std::strtod((wanted + "e" + std::to_string(point - 1)).c_str(), nullptr);
+      // The value's own shortest digits and point, which a 16- or 17-digit decimal may not keep.
+      char shortest[32];
+      const auto r =
+          std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+      const std::string sci(shortest, r.ptr);
+      const std::size_t e = sci.find('e');
+      std::string digits = sci.substr(0, 1) + (e > 1 ? sci.substr(2, e - 2) : "");
+      const int p = std::atoi(sci.c_str() + e + 1) + 1;
+      if (p < -6 || p > 17) continue;  // rounded over the fixed range's edge
+      const int n = static_cast<int>(digits.size());
+      std::string want;
+      if (p <= 0) {
+        want = "0." + std::string(static_cast<std::size_t>(-p), '0') + digits;
+      } else if (p < n) {
+        want = digits.substr(0, static_cast<std::size_t>(p)) + "." +
+               digits.substr(static_cast<std::size_t>(p));
+      } else {
+        want = digits + std::string(static_cast<std::size_t>(p - n), '0');
+      }
+      for (const bool dotZero : {false, true}) {
+        const std::string text = want + (dotZero && p >= n ? ".0" : "");
+        char buffer[FloatBufferSize];
+        const int length = qor::text::toChars(buffer, value, dotZero);
+        ASSERT_EQ(std::string(buffer, static_cast<std::size_t>(length)), text) << sci;
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 // toChars takes the common values from the product straight to their seventeen-digit form.
 #include "qor/text/dragonbox.hpp"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -275,41 +276,66 @@ QOR_ALWAYS_INLINE TextDigits textDigitsOf(const OneMultiplication& r) {
   return textDigitsOfSeventeen(n, r.bigK + 15 + sixteen);
 }
 
-// The text of a form from buffer[pos] (behind a sign already written); returns the index behind
-// it. Fixed notation from P = -6 ("0.0000001") to P = 17 ("10000000000000000.0"), scientific
-// otherwise. The digits are stored whole, so the bytes behind the text (up to buffer[pos + 33])
-// are scratch.
-QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, bool appendDotZero) {
-  constexpr int MinFixedPoint = -6;
-  constexpr int MaxFixedPoint = 17;
+// Fixed notation runs from P = -6 ("0.0000001") to P = 17 ("10000000000000000.0").
+inline constexpr int MinFixedPoint = -6;
+inline constexpr int MaxFixedPoint = 17;
 
+// Where the pieces of a fixed-notation text go, per P, counted from the text's start: the first
+// digit (the other sixteen follow it), the point, and a copy of the sixteen digits shifted down
+// by whole bytes. For P <= 0 the text is "0.", -P zeros and the digits: the point is that of
+// "0.000000", and the copy is the sixteen digits again, unshifted, over themselves. For P >= 1
+// the digits start the text, the point goes over digit P + 1, and the copy holds the digits from
+// there on, one place further right: shifted down by P - 1 bytes (by 127 bits for P = 17; digit
+// bytes are below 128, so only zeros remain, which fill out integral forms such as "5.0").
+// Looked up, so that no branch depends on P: the P of short decimals is not predictable.
+struct FixedLayout {
+  std::uint8_t first;
+  std::uint8_t point;
+  std::uint8_t copy;
+  std::uint8_t copyShift;       // in bits
+  std::uint8_t pointAndPrefix;  // the characters of the text besides its n digits, while P < n
+};
+
+constexpr std::array<FixedLayout, MaxFixedPoint - MinFixedPoint + 1> makeFixedLayouts() {
+  std::array<FixedLayout, MaxFixedPoint - MinFixedPoint + 1> layouts{};
+  for (int p = MinFixedPoint; p <= MaxFixedPoint; ++p) {
+    const auto u8 = [](int x) { return static_cast<std::uint8_t>(x); };
+    layouts[static_cast<std::size_t>(p - MinFixedPoint)] =
+        p <= 0 ? FixedLayout{u8(2 - p), 1, u8(3 - p), 0, u8(2 - p)}
+               : FixedLayout{0, u8(p), u8(p + 1), u8(p < 17 ? 8 * (p - 1) : 127), 1};
+  }
+  return layouts;
+}
+
+inline constexpr auto fixedLayouts = makeFixedLayouts();
+
+// The text of a form from buffer[pos] (behind a sign already written); returns the index behind
+// it. Fixed notation for MinFixedPoint <= P <= MaxFixedPoint, scientific otherwise. The digits
+// are stored whole, so the bytes behind the text (up to buffer[pos + 33]) are scratch.
+QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, bool appendDotZero) {
   const char firstChar = static_cast<char>('0' + v.first);
   const int point = v.point;
 
   if (static_cast<unsigned>(point - MinFixedPoint) <= MaxFixedPoint - MinFixedPoint) {
+    const FixedLayout& at = fixedLayouts[static_cast<std::size_t>(point - MinFixedPoint)];
     const int numDigits = significantDigitCount(v.rest);  // n, without the trailing zeros
-    if (point <= 0) {
-      // "0.", -P zeros, the digits: "0.000000" stored whole, then the digits over its tail.
-      std::memcpy(buffer + pos, "0.000000", 8);
-      const int start = pos + 2 - point;
-      buffer[start] = firstChar;
-      storeSixteenDigits(buffer + start + 1, v.rest);
-      return start + numDigits;
-    }
-    // 1 <= P <= 17: the seventeen digits from pos, the point over digit P + 1, and the digits from
-    // there on again one place further right. Those are the sixteen digit bytes shifted down by
-    // P - 1 bytes (by 127 bits for P = 17: digit bytes are below 128, so only zeros remain).
-    // Their zeros fill out integral forms ("5.0", "120.0").
-    buffer[pos] = firstChar;
-    storeSixteenDigits(buffer + pos + 1, v.rest);
+    // Every piece is stored whatever P is, in this order: the digits overwrite "0.000000" where
+    // P >= 1, the point and the copy overwrite digits.
+    std::memcpy(buffer + pos, "0.000000", 8);
+    buffer[pos + at.first] = firstChar;
+    storeSixteenDigits(buffer + pos + at.first + 1, v.rest);
+    buffer[pos + at.point] = '.';
     const SixteenDigitWords words = wordsOf(v.rest);
-    const Uint128 sixteen = (static_cast<Uint128>(words.last) << 64) | words.middle;
-    const Uint128 behind = sixteen >> (point < 17 ? 8 * (point - 1) : 127);
-    buffer[pos + point] = '.';
-    storeEightDigits(buffer + pos + point + 1, low64(behind));
-    storeEightDigits(buffer + pos + point + 9, high64(behind));
-    const int integralEnd = pos + point + (appendDotZero ? 2 : 0);  // "5.0", or "5"
-    return point < numDigits ? pos + numDigits + 1 : integralEnd;
+    const Uint128 copy = ((static_cast<Uint128>(words.last) << 64) | words.middle) >> at.copyShift;
+    storeEightDigits(buffer + pos + at.copy, low64(copy));
+    storeEightDigits(buffer + pos + at.copy + 8, high64(copy));
+    // The text ends behind its last significant digit, or, for an integral form (P >= n, so
+    // P >= 1), at the point or behind ".0". Selected by a mask, as the digit count is not
+    // predictable.
+    const int digitsEnd = pos + numDigits + at.pointAndPrefix;
+    const int integralEnd = pos + point + (appendDotZero ? 2 : 0);
+    const int integralMask = -static_cast<int>(point >= numDigits);
+    return digitsEnd ^ ((digitsEnd ^ integralEnd) & integralMask);
   }
 
   // Scientific notation: d1, then "." and the other digits when there are any, then "e", the
