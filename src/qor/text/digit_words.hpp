@@ -154,17 +154,18 @@ inline void storeSixteenDigits(char* dst, const SixteenDigitWords& digits) {
   storeEightDigits(dst + 8, digits.last);
 }
 
+// floor(x / 100) for x < 10^4 as (x * 5243) >> 19, and floor(x / 10) for x < 100 as
+// (x * 6554) >> 16: the upper halves of 16-bit products, shifted (the tests check every x). The
+// vector form splits its lanes with these.
+inline constexpr std::uint16_t DivideBy100Magic = 5243;
+inline constexpr int DivideBy100Shift = 3;  // after the 16 bits the high-half product drops
+inline constexpr std::uint16_t DivideBy10Magic = 6554;
+
 #if defined(__SSE2__)
 // Every x86-64 target: the sixteen digits in one vector register.
 struct SixteenDigits {
   __m128i values;
 };
-
-// floor(x / 100) for x < 10^4 as (x * 5243) >> 19, and floor(x / 10) for x < 100 as
-// (x * 6554) >> 16: the upper halves of 16-bit products, shifted (the tests check every x).
-inline constexpr std::uint16_t DivideBy100Magic = 5243;
-inline constexpr int DivideBy100Shift = 3;  // after the 16 bits the high-half product drops
-inline constexpr std::uint16_t DivideBy10Magic = 6554;
 
 // v, hidden from the optimizer: GCC turns a product with a constant into shifts and additions,
 // which take more vector ALU slots than the one multiplication they replace.
