@@ -10,10 +10,14 @@ namespace {
 
 // No DoNotOptimize inside: its "memory" clobber would also pin the frame guard to memory,
 // which an ordinary call in a real procedure does not. The loop's data dependency is enough
-// to keep every call.
-__attribute__((noinline)) std::uint64_t stepWithoutFrame(std::uint64_t x) { return x * 3 + 1; }
+// to keep every call. Every function here starts on a 64-byte boundary: where a few-cycle
+// function lands relative to the 32-byte fetch blocks changes its speed by a cycle or more,
+// and the two variants must differ in their frames alone, not in their placement.
+__attribute__((noinline, aligned(64))) std::uint64_t stepWithoutFrame(std::uint64_t x) {
+  return x * 3 + 1;
+}
 
-__attribute__((noinline)) std::uint64_t stepWithFrame(std::uint64_t x) {
+__attribute__((noinline, aligned(64))) std::uint64_t stepWithFrame(std::uint64_t x) {
   QOR_FRAME();
   return x * 3 + 1;
 }
@@ -21,7 +25,7 @@ __attribute__((noinline)) std::uint64_t stepWithFrame(std::uint64_t x) {
 // Each call takes the previous result, so the calls cannot overlap or be folded away.
 // The loop keeps a frame itself, as callers in the system do, so each call's frame has a caller.
 template <std::uint64_t (*Step)(std::uint64_t)>
-void callInALoop(benchmark::State& state) {
+__attribute__((noinline, aligned(64))) void callInALoop(benchmark::State& state) {
   QOR_FRAME();
   std::uint64_t x = 1;
   for (auto _ : state) {

@@ -23,7 +23,10 @@ namespace qor::runtime {
 
 inline constexpr std::int16_t CallDepthLimit = qorCallDepthLimit;
 
-struct Frame {
+// 16-byte aligned, so that {previous, procname} and {line, filename} are two aligned 16-byte
+// halves: a frame is filled by two vector stores and a 16-bit one, none of them split across
+// cache lines.
+struct alignas(16) Frame {
   Frame* previous;       // the caller's frame; null for the outermost
   const char* procname;  // the procedure's name as written in its source
   std::int64_t line;     // the line being executed; 0 until first marked
@@ -103,22 +106,25 @@ inline void markLine(Frame& ownFrame, std::int64_t line) noexcept {
 struct NoOwnFrame {};
 inline void markLine(const NoOwnFrame&, std::int64_t line) noexcept { markLine(line); }
 
-// Fills all five fields. Stores are what a frame costs in the end (a procedure that keeps three
-// frames does some twenty of them), so with SSE2 the pairs {procname, line} and {filename,
-// calldepth} go in as two 16-byte stores: three stores in place of five.
-inline void fillFrame(Frame& frame, Frame* previous, const char* procname, const char* filename,
+// Fills a frame from its procedure's template (the names, line 0; see QOR_FRAME) with the
+// caller's link and the depth put in. With SSE2 that is one load-or-store per aligned half and
+// one 16-bit store: loads of constants in place of building the names in registers.
+inline void fillFrame(Frame& frame, const Frame& procedureTemplate, Frame* previous,
                       std::int16_t calldepth) noexcept {
 #if defined(__SSE2__)
-  static_assert(offsetof(Frame, line) == offsetof(Frame, procname) + 8 &&
-                offsetof(Frame, calldepth) == offsetof(Frame, filename) + 8 && sizeof(Frame) >= 40);
-  frame.previous = previous;
-  const __m128i nameAndLine = _mm_set_epi64x(0, reinterpret_cast<std::intptr_t>(procname));
-  const __m128i fileAndDepth =
-      _mm_insert_epi16(_mm_set_epi64x(0, reinterpret_cast<std::intptr_t>(filename)), calldepth, 4);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&frame.procname), nameAndLine);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&frame.filename), fileAndDepth);
+  static_assert(offsetof(Frame, previous) == 0 && offsetof(Frame, line) == 16 &&
+                alignof(Frame) == 16);
+  const auto* from = reinterpret_cast<const __m128i*>(&procedureTemplate);
+  auto* to = reinterpret_cast<__m128i*>(&frame);
+  // The template's previous link is null, so or-ing in the caller's link sets that field alone.
+  const __m128i link = _mm_cvtsi64_si128(reinterpret_cast<std::intptr_t>(previous));
+  _mm_store_si128(to, _mm_or_si128(_mm_load_si128(from), link));
+  _mm_store_si128(to + 1, _mm_load_si128(from + 1));
+  frame.calldepth = calldepth;
 #else
-  frame = Frame{previous, procname, 0, filename, calldepth};
+  frame = procedureTemplate;
+  frame.previous = previous;
+  frame.calldepth = calldepth;
 #endif
 }
 
@@ -127,9 +133,15 @@ inline void fillFrame(Frame& frame, Frame* previous, const char* procname, const
 // caller's frame stays in a register and the pop is one store, with no load on the way.
 class FrameGuard {
  public:
+  // A frame filled from its procedure's template: the form QOR_FRAME uses.
+  FrameGuard(Frame& frame, const Frame& procedureTemplate) noexcept : caller_(framePtr) {
+    fillFrame(frame, procedureTemplate, caller_, depthBelow(caller_));
+    linkFrame(frame);
+  }
+  // A frame whose name is known only at run time (a module's, say).
   FrameGuard(Frame& frame, const char* procname, const char* filename) noexcept
       : caller_(framePtr) {
-    fillFrame(frame, caller_, procname, filename, depthBelow(caller_));
+    frame = Frame{caller_, procname, 0, filename, depthBelow(caller_)};
     linkFrame(frame);
   }
   ~FrameGuard() {
@@ -151,9 +163,15 @@ class FrameGuard {
 // The name QOR_AT looks up: a procedure's own frame (a local of QOR_FRAME) hides this one.
 inline constexpr ::qor::runtime::NoOwnFrame qorFrame_{};
 
-// First line of every frame-keeping procedure: the frame is named after the function.
-#define QOR_FRAME() QOR_MODULE_FRAME(__func__)
-// The frame of module-level code, named after its module ("test_radar_lock").
+// First line of every frame-keeping procedure: the frame is named after the function. Its
+// constant part is a template made at compile time, copied into the frame on each entry.
+#define QOR_FRAME()                                                                              \
+  static constinit const ::qor::runtime::Frame qorFrameTemplate_{nullptr, __func__, 0, __FILE__, \
+                                                                 0};                             \
+  ::qor::runtime::Frame qorFrame_;                                                               \
+  const ::qor::runtime::FrameGuard qorFrameGuard_(qorFrame_, qorFrameTemplate_)
+// The frame of module-level code, named after its module ("test_radar_lock"); the name may be
+// one known only at run time.
 #define QOR_MODULE_FRAME(name)     \
   ::qor::runtime::Frame qorFrame_; \
   const ::qor::runtime::FrameGuard qorFrameGuard_(qorFrame_, name, __FILE__)
