@@ -1,8 +1,9 @@
-// The check every float test applies to one binary64: its text reads back with strtod to the
-// same bits, its digits and decimal point position equal those of std::to_chars's shortest form,
-// and its layout is the fixed or scientific form those digits call for. Returns "" when all hold,
-// otherwise a message naming the input bits in hex. The passing path allocates nothing, so that
-// ten million checks stay quick under AddressSanitizer too.
+// The check every float test applies to one binary64: toChars and the string functions write
+// the same text, it reads back with strtod to the same bits, its digits and decimal point
+// position equal those of std::to_chars's shortest form, and its layout is the fixed or
+// scientific form those digits call for. Returns "" when all hold, otherwise a message naming
+// the input bits in hex. The passing path allocates nothing, so that ten million checks stay
+// quick under AddressSanitizer too.
 #pragma once
 
 #include <bit>
@@ -158,6 +159,13 @@ inline std::string checkFloat(std::uint64_t bits, ReadBack readBack = ReadBack::
     return "input bits " + hexBits(bits) + ": text \"" + std::string(textView) +
            "\": " + std::string(what);
   };
+  // toChars and the early-length form behind the string functions write the same text.
+  char plain[qor::text::FloatBufferSize];
+  const int plainLength = qor::text::toChars(plain, x, /*appendDotZero=*/true);
+  if (std::string_view(plain, static_cast<std::size_t>(plainLength)) != textView) {
+    return fail("toChars wrote \"" + std::string(plain, static_cast<std::size_t>(plainLength)) +
+                "\"");
+  }
   if (std::isnan(x)) return textView == "nan" ? "" : fail("want \"nan\"");
   if (std::isinf(x)) return textView == (x < 0 ? "-inf" : "inf") ? "" : fail("want \"inf\"");
 

@@ -309,6 +309,16 @@ constexpr std::array<FixedLayout, MaxFixedPoint - MinFixedPoint + 1> makeFixedLa
 
 inline constexpr auto fixedLayouts = makeFixedLayouts();
 
+// Scientific notation: d1, then "." and the other digits when there are any (digitsEnd is the
+// index behind them), then "e", the sign of P - 1 and |P - 1| (1 to 324). Returns the index
+// behind the text.
+QOR_ALWAYS_INLINE int scientificText(char* buffer, int pos, const TextDigits& v, int digitsEnd) {
+  buffer[pos] = static_cast<char>('0' + v.first);
+  buffer[pos + 1] = '.';
+  storeSixteenDigits(buffer + pos + 2, v.rest);
+  return writeExponent(buffer, digitsEnd, v.point - 1);
+}
+
 // The text of a form from buffer[pos] (behind a sign already written); returns the index behind
 // it. Fixed notation for MinFixedPoint <= P <= MaxFixedPoint, scientific otherwise. The digits
 // are stored whole, so the bytes behind the text (up to buffer[pos + 33]) are scratch.
@@ -338,12 +348,7 @@ QOR_ALWAYS_INLINE int layoutText(char* buffer, int pos, const TextDigits& v, boo
     return digitsEnd ^ ((digitsEnd ^ integralEnd) & integralMask);
   }
 
-  // Scientific notation: d1, then "." and the other digits when there are any, then "e", the
-  // sign of P - 1 and |P - 1| (1 to 324).
-  buffer[pos] = firstChar;
-  buffer[pos + 1] = '.';
-  storeSixteenDigits(buffer + pos + 2, v.rest);
-  return writeExponent(buffer, pos + scientificDigitsLength(v.rest), point - 1);
+  return scientificText(buffer, pos, v, pos + scientificDigitsLength(v.rest));
 }
 
 }  // namespace
@@ -405,7 +410,12 @@ int nonFiniteText(char* buffer, bool negative, bool isNan) {
 
 }  // namespace
 
-int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
+namespace {
+
+// The common path of toChars and toCharsEarlyLength, which differ only in where the length of
+// most scientific texts comes from.
+template <bool EarlyLength>
+QOR_ALWAYS_INLINE int toCharsImpl(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
   const auto bits = std::bit_cast<std::uint64_t>(x);
   const std::uint64_t exponentField = (bits >> SignificandBits) & 0x7ff;
   const std::uint64_t significandField = bits & (HiddenBit - 1);
@@ -416,10 +426,36 @@ int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
     const OneMultiplication r = oneMultiplication(significandField | HiddenBit, exponentField);
     if (!r.undecided) [[likely]] {
       buffer[0] = '-';  // kept only when negative: the sign of random data is not predictable
-      return layoutText(buffer, static_cast<int>(bits >> 63), textDigitsOf(r), appendDotZero);
+      const int pos = static_cast<int>(bits >> 63);
+      const TextDigits digits = textDigitsOf(r);
+      if constexpr (EarlyLength) {
+        // When the form's last digit is nonzero, all of its digits are significant: 15 or 16
+        // (m's digit count) when a multiple of 10^K is inside, one more otherwise. A scientific
+        // text's length then follows from r alone, many cycles before the digits are laid out.
+        // Computed beside the digits and branched on, so that the length does not wait for them.
+        const std::uint64_t m = r.integer + r.upInside;
+        const bool lastNonzero = (r.shorter & (m % 10 != 0)) | (!r.shorter & (r.digit != 0));
+        const bool scientific =
+            static_cast<unsigned>(digits.point - MinFixedPoint) > MaxFixedPoint - MinFixedPoint;
+        if (scientific & lastNonzero) [[likely]] {
+          const int digitCount = 15 + !r.shorter + (m >= powersOfTen[15]);
+          return scientificText(buffer, pos, digits, pos + 1 + digitCount);
+        }
+      }
+      return layoutText(buffer, pos, digits, appendDotZero);
     }
   }
   return otherValuesText(buffer, bits, appendDotZero);
+}
+
+}  // namespace
+
+int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
+  return toCharsImpl<false>(buffer, x, appendDotZero);
+}
+
+int toCharsEarlyLength(char (&buffer)[FloatBufferSize], double x, bool appendDotZero) {
+  return toCharsImpl<true>(buffer, x, appendDotZero);
 }
 
 }  // namespace qor::text

@@ -51,4 +51,11 @@ int formatDigits(char (&buffer)[FloatBufferSize], int pos, std::uint64_t d, std:
 // (the common values go from the one multiplication straight to their digit groups).
 int toChars(char (&buffer)[FloatBufferSize], double x, bool appendDotZero);
 
+// The same text as toChars. Its length comes from the digit generation's own values where they
+// settle it (scientific texts whose digits end in a nonzero one: most values of random bits),
+// not from the laid-out digits, so that a caller that allocates by the length (toString) does
+// so while the digits are still being made. One branch more than toChars, which stays the
+// faster of the two into a caller's buffer.
+int toCharsEarlyLength(char (&buffer)[FloatBufferSize], double x, bool appendDotZero);
+
 }  // namespace qor::text

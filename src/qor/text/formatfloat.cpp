@@ -4,7 +4,7 @@
 namespace qor::text {
 
 int writeFloatToBufferRoundtrip(char (&buffer)[FloatBufferSize], double x) {
-  const int n = toChars(buffer, x, /*appendDotZero=*/true);
+  const int n = toCharsEarlyLength(buffer, x, /*appendDotZero=*/true);
   buffer[n] = '\0';
   return n;
 }
@@ -20,9 +20,10 @@ void addFloatRoundtrip(std::string& s, double x) {
 void addFloat(std::string& s, double x) { addFloatRoundtrip(s, x); }
 
 std::string toString(double x) {
-  // Built from the buffer in one construction: appending to an empty string costs a third more.
+  // Built from the buffer in one construction (appending to an empty string costs a third more),
+  // with the length that comes early: the allocation overlaps the making of the digits.
   char buffer[FloatBufferSize];
-  const int n = toChars(buffer, x, /*appendDotZero=*/true);
+  const int n = toCharsEarlyLength(buffer, x, /*appendDotZero=*/true);
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
