@@ -1,10 +1,10 @@
 // The long exactness run of the float text, opt-in and never run by CTest or CI: N seeded random
 // bit patterns (default 10^9). Every one goes through toDecimal64 and through the exact Dragonbox
-// algorithm, whose values must be equal, and through toChars, whose text must be the exact
-// value's laid out by formatDigits (toChars takes its own way from the product to the digits);
-// every textEvery-th one (default 8; 1 checks them all) also gets the test suite's text check
-// without the strtod read-back (std::to_chars's shortest digits read back by its own guarantee,
-// and ours must equal them, laid out as the layout says).
+// algorithm, whose values must be equal, and through toChars and toCharsEarlyLength, whose texts
+// must be the exact value's laid out by formatDigits (toChars takes its own way from the product
+// to the digits); every textEvery-th one (default 8; 1 checks them all) also gets the test
+// suite's text check without the strtod read-back (std::to_chars's shortest digits read back by
+// its own guarantee, and ours must equal them, laid out as the layout says).
 // Usage: text_long_run [count] [seed] [textEvery]; prints progress, counts, failures, seconds.
 #include <bit>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "float_check.hpp"
 #include "qor/text/dragonbox.hpp"
@@ -32,7 +33,7 @@ qor::text::Decimal64 exactForm(std::uint64_t field, std::uint64_t significand) {
 }
 
 // "" when toDecimal64 gives the value the exact algorithm gives for a finite non-zero pattern,
-// and toChars writes that value's text.
+// and toChars and toCharsEarlyLength write that value's text.
 std::string checkAgainstExact(std::uint64_t bits) {
   const std::uint64_t field = (bits >> 52) & 0x7ff;
   const std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
@@ -51,13 +52,18 @@ std::string checkAgainstExact(std::uint64_t bits) {
   wantText[0] = '-';
   const int wantLength =
       qor::text::formatDigits(wantText, sign, want.significand, want.exponent, true);
-  if (std::string(text, static_cast<std::size_t>(length)) ==
-      std::string(wantText, static_cast<std::size_t>(wantLength))) {
-    return "";
+  const std::string_view textView(text, static_cast<std::size_t>(length));
+  if (textView != std::string_view(wantText, static_cast<std::size_t>(wantLength))) {
+    return "input bits " + qor::text::testing::hexBits(bits) + ": text " + std::string(textView) +
+           ", exact value's " + std::string(wantText, static_cast<std::size_t>(wantLength));
   }
-  return "input bits " + qor::text::testing::hexBits(bits) + ": text " +
-         std::string(text, static_cast<std::size_t>(length)) + ", exact value's " +
-         std::string(wantText, static_cast<std::size_t>(wantLength));
+  char early[qor::text::FloatBufferSize];
+  const int earlyLength = qor::text::toCharsEarlyLength(early, std::bit_cast<double>(bits), true);
+  if (textView != std::string_view(early, static_cast<std::size_t>(earlyLength))) {
+    return "input bits " + qor::text::testing::hexBits(bits) + ": text " + std::string(textView) +
+           ", toCharsEarlyLength's " + std::string(early, static_cast<std::size_t>(earlyLength));
+  }
+  return "";
 }
 
 }  // namespace
