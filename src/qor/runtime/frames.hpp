@@ -111,6 +111,7 @@ inline void markLine(const NoOwnFrame&, std::int64_t line) noexcept { markLine(l
 // one 16-bit store: loads of constants in place of building the names in registers.
 inline void fillFrame(Frame& frame, const Frame& procedureTemplate, Frame* previous,
                       std::int16_t calldepth) noexcept {
+  assert(procedureTemplate.previous == nullptr && procedureTemplate.line == 0);
 #if defined(__SSE2__)
   static_assert(offsetof(Frame, previous) == 0 && offsetof(Frame, line) == 16 &&
                 alignof(Frame) == 16);
