@@ -1,15 +1,11 @@
-# Install rules and the qor CMake package: headers under include/qor/, the static libraries,
-# the out-of-memory stop's object file, qorConfig.cmake with its version file and
-# qor_discover_tests, so that an
-# outside project can say find_package(qor CONFIG REQUIRED).
+# Install rules and the qor CMake package: the public headers (each library's HEADERS file set)
+# under include/qor/, the static libraries, the out-of-memory stop's object file, qorConfig.cmake
+# with its version file and qor_discover_tests, so that an outside project can say
+# find_package(qor CONFIG REQUIRED).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(QOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/qor)
-
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/qor
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.hpp")
 
 set(qor_installed_targets qor_text qor_runtime qor_out_of_memory_stop qor_harness)
 if(TARGET qor_harness_main)
@@ -19,7 +15,8 @@ install(TARGETS ${qor_installed_targets}
   EXPORT qorTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/qor-objects)
+  OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/qor-objects
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT qorTargets
   NAMESPACE qor::
   FILE qorTargets.cmake

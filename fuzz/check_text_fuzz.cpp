@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "qor/harness/check_site.hpp"
+#include "qor/harness/check/detail/check_site.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "qor/harness/filter_match.hpp"
-#include "qor/harness/harness_state.hpp"
 #include "qor/harness/initialization.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/filter_match.hpp"
 #include "qor/runtime/program.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "qor/harness/junit_formatter.hpp"
+#include "qor/harness/report/detail/junit_formatter.hpp"
 
 namespace {
 

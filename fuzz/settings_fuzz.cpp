@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "qor/harness/console_formatter.hpp"
-#include "qor/harness/console_settings.hpp"
-#include "qor/harness/harness_state.hpp"
 #include "qor/harness/initialization.hpp"
+#include "qor/harness/report/console_formatter.hpp"
+#include "qor/harness/report/console_settings.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/runtime/exceptions.hpp"
 
 namespace {

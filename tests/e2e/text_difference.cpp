@@ -19,6 +19,31 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
+constexpr std::string_view AnyLineNumber = "@LINE@";
+
+// Equal, or equal once each "@LINE@" of the expected line stands for a run of decimal digits:
+// the line numbers of library sources, which no golden should pin.
+bool sameLine(std::string_view expected, std::string_view actual) {
+  for (;;) {
+    const std::size_t wildcard = expected.find(AnyLineNumber);
+    if (wildcard == std::string_view::npos) {
+      return expected == actual;
+    }
+    if (actual.substr(0, wildcard) != expected.substr(0, wildcard)) {
+      return false;
+    }
+    std::size_t digits = wildcard;
+    while (digits < actual.size() && actual[digits] >= '0' && actual[digits] <= '9') {
+      ++digits;
+    }
+    if (digits == wildcard) {
+      return false;
+    }
+    expected.remove_prefix(wildcard + AnyLineNumber.size());
+    actual.remove_prefix(digits);
+  }
+}
+
 std::string lineOrEnd(const std::vector<std::string_view>& lines, std::size_t i) {
   return i < lines.size() ? visible(lines[i]) : "<end of text>";
 }
@@ -52,14 +77,14 @@ std::string visible(std::string_view text) {
 }
 
 std::string describeDifference(std::string_view expected, std::string_view actual) {
-  if (expected == actual) {
-    return {};
-  }
   const std::vector<std::string_view> want = linesOf(expected);
   const std::vector<std::string_view> got = linesOf(actual);
   std::size_t i = 0;
-  while (i < want.size() && i < got.size() && want[i] == got[i]) {
+  while (i < want.size() && i < got.size() && sameLine(want[i], got[i])) {
     ++i;
+  }
+  if (i == want.size() && i == got.size()) {
+    return {};
   }
   std::string text = "first difference at line " + std::to_string(i + 1) + " (expected " +
                      std::to_string(want.size()) + " lines, got " + std::to_string(got.size()) +

@@ -7,7 +7,7 @@
 
 namespace qor::e2e {
 
-// Empty when the texts are equal.
+// Empty when the texts are equal; "@LINE@" in an expected line matches any line number.
 std::string describeDifference(std::string_view expected, std::string_view actual);
 
 // A text shown in double quotes with "\e", "\r", "\n" and other control bytes spelled out.

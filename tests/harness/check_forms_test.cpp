@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
 #include "support/environment_guard.hpp"
 #include "support/harness_fixture.hpp"

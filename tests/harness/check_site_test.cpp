@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qor/harness/check_site.hpp"
+#include "qor/harness/check/detail/check_site.hpp"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
 #include "qor/runtime/frames.hpp"
 #include "support/harness_fixture.hpp"

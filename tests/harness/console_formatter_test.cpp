@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "qor/harness/report/detail/line_writer.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "support/captured_stream.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "qor/harness/console_formatter.hpp"
-#include "qor/harness/console_settings.hpp"
+#include "qor/harness/report/console_formatter.hpp"
+#include "qor/harness/report/console_settings.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "support/environment_guard.hpp"
 #include "support/stdout_redirect.hpp"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/exit.hpp"

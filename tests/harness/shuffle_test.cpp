@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "qor/harness/shuffle.hpp"
+#include "qor/harness/run/detail/shuffle.hpp"
 
 namespace qor::harness {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "qor/harness/xml_text.hpp"
+#include "qor/harness/report/detail/xml_text.hpp"
 
 namespace qor::harness {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "qor/harness/harness_state.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/runtime/exit.hpp"
 #include "support/recording_formatter.hpp"
 #include "tests/support/radar_lock_test_names.hpp"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "qor/runtime/defect_messages.hpp"
 #include "qor/runtime/defects.hpp"
-#include "qor/runtime/exact_text.hpp"
+#include "qor/runtime/detail/defect_messages.hpp"
+#include "qor/runtime/detail/exact_text.hpp"
+#include "qor/runtime/detail/sys_fatal.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/runtime/loop_guards.hpp"
-#include "qor/runtime/sys_fatal.hpp"
 
 namespace qor::runtime {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "qor/runtime/detail/trace_lines.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
-#include "qor/runtime/trace_lines.hpp"
 #include "qor/runtime/trace_text.hpp"
 #include "tests/runtime/frame_chain.hpp"
 #include "tests/support/gcc_bug_105651.hpp"

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "qor/text/digit_words.hpp"
-#include "qor/text/dragonbox_cache.hpp"
-#include "qor/text/dragonbox_internal.hpp"
+#include "qor/text/detail/digit_words.hpp"
+#include "qor/text/detail/dragonbox_cache.hpp"
+#include "qor/text/detail/dragonbox_internal.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "float_check.hpp"
+#include "qor/text/detail/dragonbox_exact.hpp"
 #include "qor/text/dragonbox.hpp"
-#include "qor/text/dragonbox_exact.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "float_check.hpp"
+#include "qor/text/detail/dragonbox_exact.hpp"
 #include "qor/text/dragonbox.hpp"
-#include "qor/text/dragonbox_exact.hpp"
 
 namespace {
 

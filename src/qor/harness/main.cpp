@@ -3,8 +3,8 @@
 // status of any test program.
 #include <cstring>
 
-#include "qor/harness/run_protocol.hpp"
-#include "qor/harness/test_program.hpp"
+#include "qor/harness/run/run_protocol.hpp"
+#include "qor/harness/run/test_program.hpp"
 #include "qor/runtime/frames.hpp"
 
 namespace {

@@ -3,9 +3,9 @@
 // use, QOR_AT for frames, and the entries of a program that writes its own main.
 #pragma once
 
-#include "qor/harness/check.hpp"
-#include "qor/harness/suite.hpp"
-#include "qor/harness/test_program.hpp"
+#include "qor/harness/check/check.hpp"
+#include "qor/harness/run/suite.hpp"
+#include "qor/harness/run/test_program.hpp"
 
 namespace qor::harness {
 

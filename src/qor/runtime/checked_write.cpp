@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "qor/runtime/checked_write.hpp"
-#include "qor/runtime/exact_text.hpp"
+#include "qor/runtime/detail/exact_text.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
 

@@ -2,9 +2,9 @@
 // to sysFatal. They keep no frame: the caller's frame is where the check failed.
 #include <cstdint>
 
-#include "qor/runtime/defect_messages.hpp"
 #include "qor/runtime/defects.hpp"
-#include "qor/runtime/sys_fatal.hpp"
+#include "qor/runtime/detail/defect_messages.hpp"
+#include "qor/runtime/detail/sys_fatal.hpp"
 
 namespace qor::runtime {
 

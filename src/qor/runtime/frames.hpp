@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "qor/runtime/call_depth.hpp"
+#include "qor/runtime/detail/call_depth.hpp"
 
 // The depth at which a runaway recursion is stopped; a build may set it with -DqorCallDepthLimit=N.
 #ifndef qorCallDepthLimit

@@ -2,8 +2,8 @@
 // build recorded it; the locations behind it are fixed texts of the guards' assertions.
 #include "qor/runtime/loop_guards.hpp"
 
-#include "qor/runtime/defect_messages.hpp"
-#include "qor/runtime/sys_fatal.hpp"
+#include "qor/runtime/detail/defect_messages.hpp"
+#include "qor/runtime/detail/sys_fatal.hpp"
 
 namespace qor::runtime {
 

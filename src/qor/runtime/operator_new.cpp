@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "qor/runtime/memory.hpp"
+#include "qor/runtime/detail/memory.hpp"
 
 // AddressSanitizer keeps its own operator new/delete (its new/delete mismatch checks live
 // there, and it reports a refused allocation before we could): under it this file is empty.

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "qor/runtime/detail/trace_lines.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/runtime/signals.hpp"
-#include "qor/runtime/trace_lines.hpp"
 
 namespace qor::runtime {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "qor/runtime/detail/trace_lines.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
-#include "qor/runtime/trace_lines.hpp"
 #include "qor/runtime/trace_text.hpp"
 
 namespace qor::runtime {

@@ -9,11 +9,11 @@
 #include <bit>
 #include <cstring>
 
-#include "qor/text/digit_words.hpp"
+#include "qor/text/detail/digit_words.hpp"
+#include "qor/text/detail/dragonbox_cache.hpp"
+#include "qor/text/detail/dragonbox_exact.hpp"
+#include "qor/text/detail/dragonbox_internal.hpp"
 #include "qor/text/digitsutils.hpp"
-#include "qor/text/dragonbox_cache.hpp"
-#include "qor/text/dragonbox_exact.hpp"
-#include "qor/text/dragonbox_internal.hpp"
 
 // The public entry points below wrap these bodies; toChars inlines them all into one function.
 #define QOR_ALWAYS_INLINE [[gnu::always_inline]] inline

@@ -1,7 +1,7 @@
 // Resets everything the harness keeps between runs, before and after each test.
 #include "harness_fixture.hpp"
 
-#include "qor/harness/harness_state.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/program.hpp"
 

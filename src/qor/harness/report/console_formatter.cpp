@@ -1,0 +1,129 @@
+// The console formatter's output. Failure details are never styled; the suite header and the
+// status lines are written piece by piece when colour is on, without lock or flush.
+#include "qor/harness/report/console_formatter.hpp"
+
+#include "qor/harness/report/detail/line_writer.hpp"
+#include "qor/harness/report/terminal.hpp"
+#include "qor/runtime/checked_write.hpp"
+#include "qor/runtime/defects.hpp"
+#include "qor/runtime/frames.hpp"
+#include "qor/runtime/loop_guards.hpp"
+#include "qor/runtime/program.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+constexpr std::string_view FailureIndentation = "    ";
+constexpr std::string_view StatusIndentation = "  ";
+// Empty, but with a real address: stdio refuses null buffers even for zero bytes.
+constexpr std::string_view NoIndentation = "";
+
+constexpr ForegroundColor statusColor(TestStatus status) noexcept {
+  switch (status) {
+    case TestStatus::OK:
+      return ForegroundColor::Green;
+    case TestStatus::FAILED:
+      return ForegroundColor::Red;
+    case TestStatus::SKIPPED:
+      return ForegroundColor::Yellow;
+  }
+  return ForegroundColor::Yellow;
+}
+
+}  // namespace
+
+ConsoleOutputFormatter::ConsoleOutputFormatter(OutputLevel outputLevel, bool colorOutput,
+                                               std::FILE* stream)
+    : colorOutput_(colorOutput), outputLevel_(outputLevel), stream_(stream) {}
+
+void ConsoleOutputFormatter::suiteStarted(std::string_view suiteName) {
+  QOR_FRAME();
+  if (colorOutput_) {
+    QOR_AT(setStyle(stream_, {Style::Bright}));
+    QOR_AT(setForegroundColor(stream_, ForegroundColor::Blue));
+    QOR_AT(runtime::write(stream_, "\n[Suite] "));
+    QOR_AT(resetAttributes(stream_));
+    QOR_AT(runtime::write(stream_, suiteName));
+    QOR_AT(resetAttributes(stream_));
+    QOR_AT(runtime::write(stream_, "\n"));
+  } else {
+    QOR_AT(echoBinSafe({"\n[Suite] ", suiteName}, stream_));
+  }
+  inSuite_ = true;
+}
+
+void ConsoleOutputFormatter::testStarted(std::string_view /*testName*/) {
+  QOR_FRAME();
+  inTest_ = true;
+}
+
+void ConsoleOutputFormatter::failureOccurred(const Failure& failure) {
+  QOR_FRAME();
+  const auto& [checkpoints, stackTrace, check, exception] = failure;
+  // The trace text ends in a line break, so an empty line follows it.
+  if (!stackTrace.empty()) {
+    QOR_AT(echoBinSafe({stackTrace}, stream_));
+  }
+  const std::string_view indentation = inSuite_ ? FailureIndentation : NoIndentation;
+  const std::size_t lengthAtStart = checkpoints.size();
+  for (std::size_t i = 0; i < lengthAtStart; ++i) {
+    const std::string& line = QOR_AT(runtime::checkedAt(checkpoints, static_cast<std::int64_t>(i)));
+    QOR_AT(echoBinSafe({indentation, line}, stream_));
+    QOR_AT(runtime::assertSeqLengthUnchanged(lengthAtStart, checkpoints.size()));
+  }
+}
+
+void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
+  QOR_FRAME();
+  inTest_ = false;
+  const bool printed =
+      outputLevel_ != OutputLevel::PRINT_NONE &&
+      (outputLevel_ == OutputLevel::PRINT_ALL || testResult.status == TestStatus::FAILED);
+  if (!printed) {
+    return;
+  }
+  const std::string_view indentation =
+      testResult.suiteName.empty() ? NoIndentation : StatusIndentation;
+  const std::string_view status = statusText(testResult.status);
+  if (colorOutput_) {
+    // The indentation lies inside the coloured span; the test name is plain.
+    QOR_AT(setStyle(stream_, {Style::Bright}));
+    QOR_AT(setForegroundColor(stream_, statusColor(testResult.status)));
+    QOR_AT(runtime::write(stream_, indentation));
+    QOR_AT(runtime::write(stream_, "["));
+    QOR_AT(runtime::write(stream_, status));
+    QOR_AT(runtime::write(stream_, "] "));
+    QOR_AT(resetAttributes(stream_));
+    QOR_AT(runtime::write(stream_, testResult.testName));
+    QOR_AT(resetAttributes(stream_));
+    QOR_AT(runtime::write(stream_, "\n"));
+  } else {
+    QOR_AT(echoBinSafe({indentation, "[", status, "] ", testResult.testName}, stream_));
+  }
+}
+
+void ConsoleOutputFormatter::suiteEnded() {
+  QOR_FRAME();
+  inSuite_ = false;
+}
+
+std::shared_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel outputLevel,
+                                                                  bool colorOutput) {
+  QOR_FRAME();
+  return std::make_shared<ConsoleOutputFormatter>(outputLevel, colorOutput);
+}
+
+std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter() {
+  QOR_FRAME();
+  const bool color = QOR_AT(colorOutput());
+  OutputLevel level = QOR_AT(parseEnum(DefaultOutputLevelText));
+  if (QOR_AT(runtime::existsEnv("QORTEST_OUTPUT_LVL"))) {
+    const std::string levelText = QOR_AT(runtime::getEnv("QORTEST_OUTPUT_LVL"));
+    // Not caught here: an unknown level ends the harness's initialisation.
+    level = QOR_AT(parseEnum(levelText));
+  }
+  return QOR_AT(newConsoleOutputFormatter(level, color));
+}
+
+}  // namespace qor::harness

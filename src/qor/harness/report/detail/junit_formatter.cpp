@@ -1,0 +1,261 @@
+// The JUnit report: records gathered from the events, turned into the document at the end of
+// each run. A test with a captured exception counts as an error, else a failed test as a
+// failure; each gets one element holding every failure line it reported, oldest first.
+#include "qor/harness/report/detail/junit_formatter.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <ctime>
+#include <utility>
+
+#include "qor/harness/report/detail/atomic_file.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/check/operand_text.hpp"
+#include "qor/harness/report/detail/xml_text.hpp"
+#include "qor/runtime/error_report.hpp"
+#include "qor/runtime/exit.hpp"
+#include "qor/runtime/frames.hpp"
+#include "qor/text/digitsutils.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::string hostname() {
+  std::array<char, 256> name{};
+  if (::gethostname(name.data(), name.size() - 1) != 0 || name[0] == '\0') {
+    return "localhost";
+  }
+  return name.data();
+}
+
+// Local time in ISO 8601 without a zone designator, as JUnit's schema has it.
+std::string isoTimestampNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  std::array<char, 32> text{};
+  if (::localtime_r(&now, &local) == nullptr ||
+      std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local) == 0) {
+    return "1970-01-01T00:00:00";
+  }
+  return text.data();
+}
+
+void attribute(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  appendXmlEscaped(out, value, XmlContext::Attribute);
+  out += '"';
+}
+
+void count(std::string& out, std::string_view name, std::size_t value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  text::addInt(out, static_cast<std::int64_t>(value));
+  out += '"';
+}
+
+struct Counts {
+  std::size_t tests = 0;
+  std::size_t failures = 0;
+  std::size_t errors = 0;
+  std::size_t skipped = 0;
+
+  void add(const Counts& other) noexcept {
+    tests += other.tests;
+    failures += other.failures;
+    errors += other.errors;
+    skipped += other.skipped;
+  }
+};
+
+void countAttributes(std::string& out, const Counts& counts) {
+  count(out, "tests", counts.tests);
+  count(out, "failures", counts.failures);
+  count(out, "errors", counts.errors);
+  count(out, "skipped", counts.skipped);
+}
+
+// The console's failure lines of one report: the trace text (it ends in a line break), then each
+// line with its own.
+std::string failureLines(const Failure& failure) {
+  std::string lines(failure.stackTrace);
+  for (const std::string& line : failure.checkpoints) {
+    lines += line;
+    lines += '\n';
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string junitSeconds(std::chrono::nanoseconds duration) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+  const std::int64_t magnitude = micros < 0 ? 0 : micros;
+  std::string out;
+  text::addInt(out, magnitude / 1'000'000);
+  out += '.';
+  std::string fraction;
+  text::addInt(fraction, magnitude % 1'000'000);
+  out.append(6 - fraction.size(), '0');
+  out += fraction;
+  return out;
+}
+
+JunitFormatter::JunitFormatter(std::string path) : path_(std::move(path)), hostname_(hostname()) {}
+
+void JunitFormatter::suiteStarted(std::string_view suiteName) {
+  QOR_FRAME();
+  runningSuite_ = SuiteRun{std::string(suiteName), isoTimestampNow(), {}, {}, SteadyClock::now()};
+}
+
+void JunitFormatter::testStarted(std::string_view testName) {
+  QOR_FRAME();
+  runningCase_ = Case{};
+  runningCase_->name = testName;
+  runningCase_->started = SteadyClock::now();
+}
+
+void JunitFormatter::failureOccurred(const Failure& failure) {
+  QOR_FRAME();
+  if (runningCase_) {
+    Case& current = *runningCase_;
+    current.status = TestStatus::FAILED;
+    current.failureText += failureLines(failure);
+    if (failure.exception != nullptr && !current.error) {
+      current.error = Problem{failure.exception->typeName, failure.exception->message};
+    } else if (failure.exception == nullptr && !current.failure) {
+      std::string message = failure.check != nullptr      ? failure.check->message
+                            : failure.checkpoints.empty() ? std::string()
+                                                          : failure.checkpoints.front();
+      current.failure = Problem{{}, std::move(message)};
+    }
+  }
+  if (harnessState().abortOnError()) {
+    // The process ends right after this report: what is known so far is the report.
+    if (runningCase_) {
+      runningCase_->duration = SteadyClock::now() - runningCase_->started;
+    }
+    QOR_AT(write());
+  }
+}
+
+void JunitFormatter::testEnded(const TestResult& testResult) {
+  QOR_FRAME();
+  Case finished = runningCase_ ? std::move(*runningCase_) : Case{};
+  runningCase_.reset();
+  finished.name = testResult.testName;
+  finished.status = testResult.status;
+  finished.duration = testResult.duration;
+  if (runningSuite_) {
+    runningSuite_->cases.push_back(std::move(finished));
+  }
+}
+
+void JunitFormatter::suiteEnded() {
+  QOR_FRAME();
+  if (runningSuite_) {
+    runningSuite_->duration = SteadyClock::now() - runningSuite_->started;
+    suites_.push_back(std::move(*runningSuite_));
+    runningSuite_.reset();
+  }
+}
+
+void JunitFormatter::runEnded(const RunSummary& summary) {
+  QOR_FRAME();
+  wallTime_ += summary.wallTime;
+  QOR_AT(write());
+}
+
+std::string JunitFormatter::document() const {
+  std::vector<SuiteRun> suites = suites_;
+  if (runningSuite_) {
+    suites.push_back(*runningSuite_);
+    suites.back().duration = SteadyClock::now() - runningSuite_->started;
+    if (runningCase_) {
+      suites.back().cases.push_back(*runningCase_);
+    }
+  }
+  Counts total;
+  std::string body;
+  for (const SuiteRun& suite : suites) {
+    Counts counts;
+    std::string cases;
+    for (const Case& test : suite.cases) {
+      ++counts.tests;
+      cases += "    <testcase";
+      attribute(cases, "name", test.name);
+      attribute(cases, "classname", suite.name);
+      attribute(cases, "time", junitSeconds(test.duration));
+      const Problem* problem = nullptr;
+      std::string_view element;
+      if (test.status == TestStatus::FAILED && test.error) {
+        ++counts.errors;
+        problem = &*test.error;
+        element = "error";
+      } else if (test.status == TestStatus::FAILED) {
+        ++counts.failures;
+        problem = test.failure ? &*test.failure : nullptr;
+        element = "failure";
+      } else if (test.status == TestStatus::SKIPPED) {
+        ++counts.skipped;
+        cases += ">\n      <skipped/>\n    </testcase>\n";
+        continue;
+      }
+      if (element.empty()) {
+        cases += "/>\n";
+        continue;
+      }
+      cases += ">\n      <";
+      cases += element;
+      if (problem != nullptr && !problem->type.empty()) {
+        attribute(cases, "type", problem->type);
+      }
+      attribute(cases, "message", problem != nullptr ? problem->message : std::string());
+      cases += '>';
+      appendXmlEscaped(cases, test.failureText, XmlContext::Text);
+      cases += "</";
+      cases += element;
+      cases += ">\n    </testcase>\n";
+    }
+    body += "  <testsuite";
+    attribute(body, "name", suite.name);
+    countAttributes(body, counts);
+    attribute(body, "time", junitSeconds(suite.duration));
+    attribute(body, "timestamp", suite.timestamp);
+    attribute(body, "hostname", hostname_);
+    body += ">\n";
+    body += cases;
+    body += "  </testsuite>\n";
+    total.add(counts);
+  }
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
+  countAttributes(out, total);
+  attribute(out, "time", junitSeconds(wallTime_));
+  out += ">\n";
+  out += body;
+  out += "</testsuites>\n";
+  return out;
+}
+
+void JunitFormatter::write() const {
+  QOR_FRAME();
+  const std::string error = replaceFileAtomically(path_, document());
+  if (error.empty()) {
+    return;
+  }
+  std::string line = "Error: cannot write the JUnit XML report ";
+  ValueText(&line).quoted(path_);
+  line += ": ";
+  line += error;
+  line += '\n';
+  runtime::showErrorMessage2(line);
+  QOR_AT(runtime::setProgramResult(1));
+}
+
+}  // namespace qor::harness
