@@ -15,7 +15,7 @@
 
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
-#include "support/environment_guard.hpp"
+#include "qor/runtime/trace_text.hpp"
 #include "support/harness_fixture.hpp"
 
 namespace {
@@ -114,7 +114,7 @@ class CheckFormsTest : public HarnessFixture {
   void SetUp() override {
     HarnessFixture::SetUp();
     recorder = addRecorder();
-    harnessState().addFilter("forms::body");
+    useFilters({"forms::body"});
   }
   void TearDown() override {
     formsBody = nullptr;
@@ -187,8 +187,8 @@ TEST_F(CheckFormsTest, RequireEndsTheTestAfterItsReport) {
   });
   EXPECT_FALSE(ranOn);
   EXPECT_EQ(failures, std::vector<std::string>{at(line, 22, "1 + 1 == 3") + " | 1 + 1 was 2"});
-  ASSERT_EQ(recorder->checks.size(), 1U);
-  EXPECT_TRUE(recorder->checks[0].fatal);
+  ASSERT_EQ(recorder->failures.size(), 1U);
+  EXPECT_TRUE(recorder->failures[0].check->fatal);
   EXPECT_EQ(log.back(), "suiteEnded");
   EXPECT_EQ(log[log.size() - 2], "testEnded forms/body FAILED");
 }
@@ -238,10 +238,12 @@ TEST_F(CheckFormsTest, EventsCarryTheirFields) {
   failuresOf([&] {
     line = __LINE__ + 1;
     QOR_CHK(rate >= 2.0);
-    qor::runtime::raiseExceptionEx(qor::runtime::ValueError("jammed"), "ValueError");
+    QOR_MODULE_FRAME("check_forms_test");
+    QOR_AT(qor::runtime::raiseExceptionEx(qor::runtime::ValueError("jammed"), "ValueError"));
   });
-  ASSERT_EQ(recorder->checks.size(), 1U);
-  const qor::harness::CheckFailure& check = recorder->checks[0];
+  ASSERT_EQ(recorder->failures.size(), 2U);
+  ASSERT_TRUE(recorder->failures[0].check);
+  const qor::harness::CheckFailure& check = *recorder->failures[0].check;
   EXPECT_EQ(check.file, __FILE__);
   EXPECT_EQ(check.line, line);
   EXPECT_EQ(check.column, 17);
@@ -250,22 +252,25 @@ TEST_F(CheckFormsTest, EventsCarryTheirFields) {
   EXPECT_EQ(check.operands[0].text, "rate");
   EXPECT_EQ(check.operands[0].value, "1.0");
   EXPECT_FALSE(check.fatal);
-  ASSERT_EQ(recorder->exceptions.size(), 1U);
-  const qor::harness::UnhandledException& exception = recorder->exceptions[0];
+  ASSERT_TRUE(recorder->failures[1].exception);
+  const qor::harness::CapturedException& exception = *recorder->failures[1].exception;
   EXPECT_EQ(exception.typeName, "ValueError");
   EXPECT_EQ(exception.message, "jammed");
   EXPECT_FALSE(exception.foreign);
-  EXPECT_EQ(exception.stackTrace, recorder->stackTraces.back());
+  ASSERT_FALSE(exception.trace.empty());
+  std::string traceText;
+  qor::runtime::appendTraceText(traceText, exception.trace);
+  EXPECT_EQ(exception.stackTrace, traceText);
   ASSERT_EQ(recorder->results.size(), 1U);
   EXPECT_EQ(recorder->results[0].status, qor::harness::TestStatus::FAILED);
 }
 
 TEST_F(CheckFormsTest, RunEventsCountTheSelectionAndTheOutcomes) {
   formsBody = [] { QOR_CHK(1 == 2); };
-  harnessState().addFilter("forms::*line");
+  useFilters({"forms::body", "forms::*line"});
   qor::harness::runAllSuites();
   ASSERT_EQ(recorder->runStarts.size(), 1U);
-  EXPECT_EQ(recorder->runStarts[0].selectedCount, 3U);
+  EXPECT_EQ(recorder->runStarts[0].selectedCount(), 3U);
   ASSERT_EQ(recorder->runSummaries.size(), 1U);
   EXPECT_EQ(recorder->runSummaries[0].passed, 2U);
   EXPECT_EQ(recorder->runSummaries[0].failed, 1U);
@@ -273,9 +278,7 @@ TEST_F(CheckFormsTest, RunEventsCountTheSelectionAndTheOutcomes) {
 }
 
 TEST_F(CheckFormsTest, TestsOnOneLineAreTwoTestsInSourceOrder) {
-  qor::harness::resetHarnessState();
-  addRecorder();
-  harnessState().addFilter("*on a line");
+  useFilters({"*on a line"});
   qor::harness::runSuite(formsSuite);
   EXPECT_EQ(log, (std::vector<std::string>{"suiteStarted forms", "testStarted left on a line",
                                            "testEnded forms/left on a line OK",
@@ -286,8 +289,7 @@ TEST_F(CheckFormsTest, TestsOnOneLineAreTwoTestsInSourceOrder) {
 class AddFormatterTest : public HarnessFixture {};
 
 TEST_F(AddFormatterTest, BesideKeepsTheConsoleInFrontInsteadLeavesItOut) {
-  qor::harness::testing_support::EnvironmentGuard environment;
-  environment.set("QORTEST_OUTPUT_LVL", std::nullopt);
+  harnessState().reset();
   auto added = std::make_shared<qor::harness::OutputFormatter>();
   qor::harness::addFormatter(added);
   qor::harness::ensureInitialized();
@@ -299,7 +301,7 @@ TEST_F(AddFormatterTest, BesideKeepsTheConsoleInFrontInsteadLeavesItOut) {
   EXPECT_THROW(qor::harness::addFormatter(added, qor::harness::ConsoleReport::Instead),
                qor::runtime::ValueError);
 
-  qor::harness::resetHarnessState();
+  harnessState().reset();
   qor::harness::addFormatter(added, qor::harness::ConsoleReport::Instead);
   qor::harness::ensureInitialized();
   EXPECT_EQ(harnessState().formatters(),

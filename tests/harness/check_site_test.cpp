@@ -1,4 +1,4 @@
-// The compile-time texts of a check: the failure message with the column of the comparison
+// The compile-time facts of a check: the failure line with the column of the comparison
 // operator, the splitter's answer on a table of plain and tricky expressions, and which operands
 // are number literals (they get no " was " line).
 #include <gtest/gtest.h>
@@ -7,22 +7,33 @@
 #include <vector>
 
 #include "qor/harness/check/detail/check_site.hpp"
+#include "qor/harness/report/output_formatter.hpp"
 
 namespace {
 
-using qor::harness::buildCheckSite;
+using qor::harness::CheckSite;
 using qor::harness::Comparison;
 using qor::harness::isNumberLiteral;
 using qor::harness::makeCheckSite;
 using qor::harness::splitComparison;
 
-constexpr std::size_t Room = 256;
 // The expression's first column for a check written two columns in: "  QOR_CHK(".
 constexpr std::int64_t TwoColumnsIn = 10;
 
-// Built by the compiler, as every check's message is.
-static_assert(makeCheckSite("t.cpp", 13, TwoColumnsIn, "rate == DefaultOvershootDeg").message() ==
-              "t.cpp(13, 15): Check failed: rate == DefaultOvershootDeg");
+// Built by the compiler, as every check's site is.
+static_assert(
+    makeCheckSite("t.cpp", 13, TwoColumnsIn, "rate == DefaultOvershootDeg").operatorColumn() == 15);
+
+// The site of a check with its texts kept alive for the test.
+CheckSite siteOf(const char* file, std::int64_t line, std::int64_t column,
+                 const std::string& expression) {
+  return makeCheckSite(file, line, column, expression);
+}
+
+// The failure line as a failing check of that site reports it.
+std::string failureLineOf(const CheckSite& site) {
+  return qor::harness::checkFailureLine(site.failure(false, site.split.isComparison));
+}
 
 TEST(CheckSiteTest, MessagesOfTheRadarLockChecks) {
   struct Row {
@@ -50,11 +61,10 @@ TEST(CheckSiteTest, MessagesOfTheRadarLockChecks) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    const auto site =
-        buildCheckSite<Room>("/src/test_radar_lock.cpp", row.line, TwoColumnsIn, row.expression);
-    EXPECT_EQ(site.message(),
-              "/src/test_radar_lock.cpp" + row.position + ": Check failed: " + row.expression);
-    EXPECT_EQ(site.expression(), row.expression);
+    const std::string file = "/src/test_radar_lock.cpp";
+    const CheckSite site = siteOf(file.c_str(), row.line, TwoColumnsIn, row.expression);
+    EXPECT_EQ(failureLineOf(site), file + row.position + ": Check failed: " + row.expression);
+    EXPECT_EQ(site.expression, row.expression);
   }
 }
 
@@ -89,7 +99,7 @@ TEST(CheckSiteTest, SplitsAtTheTopLevelComparison) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expression);
-    const auto site = buildCheckSite<Room>("f.cpp", 1, 0, row.expression);
+    const CheckSite site = siteOf("f.cpp", 1, 0, row.expression);
     ASSERT_TRUE(site.split.isComparison);
     EXPECT_EQ(site.split.comparison, row.comparison);
     EXPECT_EQ(site.leftText(), row.left);
@@ -104,13 +114,6 @@ TEST(CheckSiteTest, ExpressionsWithoutAComparisonAreNotSplit) {
     SCOPED_TRACE(expression);
     EXPECT_FALSE(splitComparison(expression).isComparison);
   }
-}
-
-TEST(CheckSiteTest, TextThatDoesNotFitGivesNoSite) {
-  const std::string longPath(300, 'p');
-  const auto site = buildCheckSite<Room>(longPath, 1, 0, "a == b");
-  EXPECT_FALSE(site.fits);
-  EXPECT_FALSE(site.split.isComparison);
 }
 
 // The splitter against the operator the compiler takes as the top-level one. A row that splits
@@ -133,15 +136,15 @@ class SplitterTest : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(SplitterTest, SplitsWhereTheCompilerDoes) {
   const SplitRow& row = GetParam();
-  const auto site = buildCheckSite<Room>("f.cpp", 1, 0, row.expression);
+  const CheckSite site = siteOf("f.cpp", 1, 0, row.expression);
   ASSERT_EQ(site.split.isComparison, row.splits);
   if (!row.splits) {
-    EXPECT_EQ(site.messageColumn(), 0);
+    EXPECT_EQ(site.operatorColumn(), 0);
     return;
   }
   EXPECT_EQ(site.split.comparison, row.comparison);
   EXPECT_EQ(site.split.operatorOffset, row.offset);
-  EXPECT_EQ(site.messageColumn(), static_cast<std::int64_t>(row.offset));
+  EXPECT_EQ(site.operatorColumn(), static_cast<std::int64_t>(row.offset));
   EXPECT_EQ(site.leftText(), row.left);
   EXPECT_EQ(site.rightText(), row.right);
 }

@@ -35,8 +35,18 @@ Step suiteStarted(std::string name) {
 Step testEnded(std::string suite, std::string test, TestStatus status) {
   return [=](ConsoleOutputFormatter& f) { f.testEnded(TestResult{suite, test, status}); };
 }
+// A failure whose lines are the given ones: context lines show as they are. A trace comes with
+// a captured exception, whose own line follows the others.
+qor::harness::Failure failureWith(std::vector<std::string> lines, std::string trace) {
+  qor::harness::Failure failure;
+  failure.messages = std::move(lines);
+  if (!trace.empty()) {
+    failure.exception = qor::harness::CapturedException{"ValueError", "", "", false, {}, trace};
+  }
+  return failure;
+}
 Step failureOccurred(std::vector<std::string> lines, std::string trace) {
-  return [=](ConsoleOutputFormatter& f) { f.failureOccurred({lines, trace}); };
+  return [=](ConsoleOutputFormatter& f) { f.failureOccurred(failureWith(lines, trace)); };
 }
 const Step suiteEnded = [](ConsoleOutputFormatter& f) { f.suiteEnded(); };
 const Step testStarted = [](ConsoleOutputFormatter& f) { f.testStarted("t"); };
@@ -121,12 +131,11 @@ std::vector<LineCase> lineCases() {
        all,
        true,
        {failureOccurred({"first", "second"}, "trace\n")},
-       "trace\n\nfirst\nsecond\n"},
+       "trace\n\nUnhandled exception:  [ValueError]\nfirst\nsecond\n"},
       {"stack trace, an empty line, then the lines",
        all,
        false,
-       {suiteStarted("s"), failureOccurred({"Unhandled exception:  [ValueError]"},
-                                           "a.cpp(3) test\nb.cpp(9) raiser\n")},
+       {suiteStarted("s"), failureOccurred({}, "a.cpp(3) test\nb.cpp(9) raiser\n")},
        "\n[Suite] s\na.cpp(3) test\nb.cpp(9) raiser\n\n    Unhandled exception:  [ValueError]\n"},
       {"no lines and no trace print nothing", all, false, {failureOccurred({}, "")}, ""},
       {"testStarted and suiteEnded print nothing", all, true, {testStarted, suiteEnded}, ""},
@@ -195,8 +204,7 @@ TEST(ConsoleFormatterTest, StyledWriteFailureRaisesPlainOneIsIgnored) {
   ConsoleOutputFormatter plain(OutputLevel::PRINT_ALL, false, full.stream());
   EXPECT_NO_THROW(plain.suiteStarted("s"));
   EXPECT_NO_THROW(plain.testEnded(TestResult{"s", "t", TestStatus::OK}));
-  const std::vector<std::string> lines = {"line"};
-  EXPECT_NO_THROW(plain.failureOccurred({lines, "trace\n"}));
+  EXPECT_NO_THROW(plain.failureOccurred(failureWith({"line"}, "trace\n")));
 }
 
 TEST(LineWriterTest, PiecesAsRawBytesThenALineBreak) {

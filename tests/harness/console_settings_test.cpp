@@ -1,24 +1,25 @@
 // The console report's settings: the output level parse (accepted spellings, refused ones with
-// their exact message and the raise's frame), and the colour decision over every combination
-// of QORTEST_COLOR, QORTEST_NO_COLOR and whether standard output is a terminal.
+// their exact message and the raise's frame), the console built from the settings, and the
+// colour decision over each colour choice on a terminal and on a pipe.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qor/harness/report/console_formatter.hpp"
 #include "qor/harness/report/console_settings.hpp"
 #include "qor/runtime/exceptions.hpp"
-#include "support/environment_guard.hpp"
 #include "support/stdout_redirect.hpp"
 #include "tests/support/descriptors.hpp"
 
 namespace {
 
+using qor::harness::ColorChoice;
 using qor::harness::OutputLevel;
 using qor::harness::parseEnum;
-using qor::harness::testing_support::EnvironmentGuard;
+using qor::harness::Settings;
 
 TEST(ParseEnumTest, AcceptedSpellings) {
   struct Row {
@@ -60,7 +61,7 @@ TEST(ParseEnumTest, RefusedTextsRaiseValueErrorNamingTheTextAsGiven) {
   }
 }
 
-TEST(DefaultConsoleFormatterTest, LevelFromTheEnvironmentOrTheDefault) {
+TEST(DefaultConsoleFormatterTest, LevelFromTheSettingsOrTheDefault) {
   struct Row {
     std::optional<std::string> level;
     OutputLevel expected;
@@ -70,10 +71,10 @@ TEST(DefaultConsoleFormatterTest, LevelFromTheEnvironmentOrTheDefault) {
                                  {"PRINT_FAILURES", OutputLevel::PRINT_FAILURES}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.level.value_or("(absent)"));
-    EnvironmentGuard environment;
-    environment.set("QORTEST_OUTPUT_LVL", row.level);
-    environment.set("QORTEST_COLOR", "always");
-    const auto formatter = qor::harness::defaultConsoleFormatter();
+    Settings settings;
+    settings.outputLevel = row.level;
+    settings.color = ColorChoice::Always;
+    const auto formatter = qor::harness::defaultConsoleFormatter(settings);
     EXPECT_EQ(formatter->outputLevel(), row.expected);
     EXPECT_TRUE(formatter->colorOutput());
     EXPECT_FALSE(formatter->inSuite());
@@ -82,10 +83,10 @@ TEST(DefaultConsoleFormatterTest, LevelFromTheEnvironmentOrTheDefault) {
 }
 
 TEST(DefaultConsoleFormatterTest, UnknownLevelRaisesThroughParseEnum) {
-  EnvironmentGuard environment;
-  environment.set("QORTEST_OUTPUT_LVL", "");
+  Settings settings;
+  settings.outputLevel = "";
   try {
-    qor::harness::defaultConsoleFormatter();
+    qor::harness::defaultConsoleFormatter(settings);
     FAIL() << "accepted the empty level";
   } catch (const qor::runtime::ValueError& e) {
     EXPECT_EQ(e.message, "Invalid enum value: ");
@@ -95,57 +96,24 @@ TEST(DefaultConsoleFormatterTest, UnknownLevelRaisesThroughParseEnum) {
   }
 }
 
-TEST(ColorOutputTest, EnvironmentOverTheTerminalAnswer) {
-  struct Row {
-    std::optional<std::string> color;
-    bool noColorPresent;
-    bool terminal;
-    bool expected;
-  };
-  std::vector<Row> rows;
-  for (const bool terminal : {false, true}) {
-    for (const bool noColor : {false, true}) {
-      // Absent: the terminal answer, unless QORTEST_NO_COLOR turns colour off.
-      rows.push_back({std::nullopt, noColor, terminal, terminal && !noColor});
-      // Present: QORTEST_NO_COLOR is not looked at.
-      rows.push_back({"never", noColor, terminal, false});
-      rows.push_back({"always", noColor, terminal, true});
-      for (const char* other : {"auto", "Always", "on", "off", ""}) {
-        rows.push_back({other, noColor, terminal, terminal});
-      }
-    }
-  }
-  for (const Row& row : rows) {
-    SCOPED_TRACE(::testing::Message()
-                 << "QORTEST_COLOR=" << row.color.value_or("(absent)") << " QORTEST_NO_COLOR "
-                 << row.noColorPresent << " terminal " << row.terminal);
-    EnvironmentGuard environment;
-    environment.set("QORTEST_COLOR", row.color);
-    environment.set("QORTEST_NO_COLOR",
-                    row.noColorPresent ? std::optional<std::string>("") : std::nullopt);
-    EXPECT_EQ(qor::harness::colorOutputFrom(row.terminal), row.expected);
-  }
-}
-
-TEST(ColorOutputTest, StartsFromWhetherStandardOutputIsATerminal) {
+TEST(ColorOutputTest, TheChoiceOrWhetherStandardOutputIsATerminal) {
   using qor::harness::testing_support::StdoutRedirect;
-  EnvironmentGuard environment;
-  environment.set("QORTEST_COLOR", std::nullopt);
-  environment.set("QORTEST_NO_COLOR", std::nullopt);
   const qor::testing::DescriptorPair terminal = qor::testing::openTerminal();
   const qor::testing::DescriptorPair pipe = qor::testing::openPipe();
-  bool onTerminal = false;
-  bool onPipe = true;
-  {
-    const StdoutRedirect redirect(terminal.writeEnd.get());
-    onTerminal = qor::harness::colorOutput();
+  for (const auto& [choice, onTerminal, onPipe] :
+       {std::tuple{ColorChoice::Terminal, true, false}, std::tuple{ColorChoice::Always, true, true},
+        std::tuple{ColorChoice::Never, false, false}}) {
+    Settings settings;
+    settings.color = choice;
+    {
+      const StdoutRedirect redirect(terminal.writeEnd.get());
+      EXPECT_EQ(qor::harness::colorOutput(settings), onTerminal);
+    }
+    {
+      const StdoutRedirect redirect(pipe.writeEnd.get());
+      EXPECT_EQ(qor::harness::colorOutput(settings), onPipe);
+    }
   }
-  {
-    const StdoutRedirect redirect(pipe.writeEnd.get());
-    onPipe = qor::harness::colorOutput();
-  }
-  EXPECT_TRUE(onTerminal);
-  EXPECT_FALSE(onPipe);
 }
 
 }  // namespace

@@ -142,16 +142,7 @@ class CommandLineSelectionTest : public qor::harness::testing_support::HarnessFi
 
 TEST_P(CommandLineSelectionTest, SelectsTheTestsOfTheTable) {
   const SelectionRow& row = GetParam();
-  addRecorder();
-  std::vector<std::string> argumentStorage = {"test_radar_lock"};
-  argumentStorage.insert(argumentStorage.end(), row.arguments.begin(), row.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argumentStorage) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  qor::runtime::storeCommandLine(static_cast<int>(argumentStorage.size()), argv.data());
-  qor::harness::ensureInitialized();
+  useFilters(row.arguments);
   std::vector<std::string> selected;
   for (const std::string& test : RadarLockTests) {
     if (qor::harness::shouldRun("radar_lock", test)) {

@@ -21,7 +21,7 @@
 namespace {
 
 using qor::harness::harnessState;
-using qor::harness::resetHarnessState;
+using qor::harness::Settings;
 using qor::harness::testing_support::checkMessage;
 using qor::harness::testing_support::HarnessFixture;
 using qor::harness::testing_support::Notification;
@@ -272,7 +272,7 @@ class NotificationSequenceTest : public RunProtocolTest,
 
 TEST_P(NotificationSequenceTest, FollowsTheProtocol) {
   const ProtocolCase& c = GetParam();
-  auto recorder = addRecorder();
+  addRecorder();
   recorder->hook = c.hook;
   if (c.first) {
     firstBody = [this, first = c.first] {
@@ -329,32 +329,14 @@ TEST_F(RunProtocolTest, FiltersDecideWhichTestsRunTheirSetupAndBody) {
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.filters.front());
     log.clear();
-    resetHarnessState();
+    harnessState().reset();
+    recorder = nullptr;
     addRecorder();
-    for (const std::string& filter : c.filters) {
-      harnessState().addFilter(filter);
-    }
+    useFilters(c.filters);
     EXPECT_EQ(runSuiteAndDescribeLeaving(), "");
     EXPECT_EQ(log, c.expectedLog);
     EXPECT_EQ(qor::runtime::programResult(), 0);
   }
-}
-
-TEST_F(RunProtocolTest, LinesWithoutAReportAreDroppedAtTheTestsEnd) {
-  auto recorder = addRecorder();
-  firstBody = [] { qor::harness::checkpoint("dangling"); };
-  secondBody = failValueCheck;
-  EXPECT_EQ(runSuiteAndDescribeLeaving(), "");
-  EXPECT_THAT(log, ::testing::Contains(valueCheckFailure()));
-  EXPECT_TRUE(harnessState().checkpoints().empty());
-}
-
-TEST_F(RunProtocolTest, TestEndedRaisingSkipsEmptyingTheCheckpoints) {
-  auto recorder = addRecorder();
-  recorder->hook = raiseAt(Notification::TestEnded, "testEnded", 1);
-  firstBody = [] { qor::harness::checkpoint("dangling"); };
-  EXPECT_EQ(runSuiteAndDescribeLeaving(), "ValueError: from testEnded #1");
-  EXPECT_EQ(harnessState().checkpoints(), std::vector<std::string>{"dangling"});
 }
 
 TEST_F(RunProtocolTest, EveryResultCarriesTheSuiteName) {
@@ -385,7 +367,7 @@ TEST_F(RunProtocolTest, NullFormatterRaisesNilAccessDefect) {
 }
 
 TEST_F(RunProtocolTest, FormatterAddedDuringADeliveryRaisesAssertionDefect) {
-  auto recorder = addRecorder();
+  addRecorder();
   recorder->hook = [this](Notification notification) {
     if (notification == Notification::SuiteStarted) {
       addRecorder("late:");
@@ -402,7 +384,7 @@ TEST_F(RunProtocolTest, FormatterAddedDuringADeliveryRaisesAssertionDefect) {
 }
 
 TEST_F(RunProtocolTest, CapturedExceptionHandsOverItsTracebackAndBodiesKeepNoFrame) {
-  auto recorder = addRecorder();
+  addRecorder();
   const int bodyLine = __LINE__ + 1;
   firstBody = [] { QOR_AT(raiseValueError("")); };
   {
@@ -411,16 +393,16 @@ TEST_F(RunProtocolTest, CapturedExceptionHandsOverItsTracebackAndBodiesKeepNoFra
   }
   // The module frame at the body's line, then the raiser: nothing of the suite or the test.
   const std::string file = __FILE__;
-  ASSERT_EQ(recorder->stackTraces.size(), 1U);
-  EXPECT_EQ(recorder->stackTraces[0], file + "(" + std::to_string(bodyLine) +
-                                          ") run_protocol_test\n" + file + "(" +
-                                          std::to_string(raiseLine) + ") raiseValueError\n");
+  ASSERT_EQ(recorder->failures.size(), 1U);
+  EXPECT_EQ(recorder->failures[0].exception->stackTrace,
+            file + "(" + std::to_string(bodyLine) + ") run_protocol_test\n" + file + "(" +
+                std::to_string(raiseLine) + ") raiseValueError\n");
 }
 
 TEST_F(RunProtocolTest, ProtocolStepsRunAtTheLineOfTheSuiteCall) {
-  auto recorder = addRecorder();
+  addRecorder();
   // The first body moves the module frame's line; the second test's start must not show it.
-  firstBody = [] { QOR_AT(qor::harness::checkpoint("moved")); };
+  firstBody = [] { QOR_AT(static_cast<void>(0)); };
   int testStartedCount = 0;
   recorder->hook = [&](Notification notification) {
     if (notification == Notification::TestStarted && ++testStartedCount == 2) {
@@ -454,7 +436,9 @@ TEST_F(RunProtocolTest, AbortOnErrorQuitsAfterEveryFormatterHeardTheFailure) {
   };
   harnessState().appendFormatter(std::make_shared<StderrEcho>("A"));
   harnessState().appendFormatter(std::make_shared<StderrEcho>("B"));
-  harnessState().setAbortOnError(true);
+  Settings settings;
+  settings.abortOnError = true;
+  harnessState().useSettings(settings);
   firstBody = failValueCheck;
   EXPECT_EXIT(qor::harness::runSuite(protocolSuite), ::testing::ExitedWithCode(1),
               ::testing::AllOf(::testing::HasSubstr("A failureOccurred\nB failureOccurred\n"),

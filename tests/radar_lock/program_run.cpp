@@ -12,7 +12,7 @@ namespace radar_lock_program {
 
 ProgramRun runProgram(const std::vector<std::string>& arguments) {
   ProgramRun run{0, {}};
-  qor::harness::resetHarnessState();
+  qor::harness::harnessState().reset();
   qor::runtime::setProgramResult(0);
   qor::harness::harnessState().appendFormatter(
       std::make_shared<qor::harness::testing_support::RecordingFormatter>(run.log));
@@ -26,7 +26,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments) {
   argv.push_back(nullptr);
   run.status = runRadarLockTestProgram(static_cast<int>(storage.size()), argv.data());
 
-  qor::harness::resetHarnessState();
+  qor::harness::harnessState().reset();
   qor::runtime::setProgramResult(0);
   return run;
 }

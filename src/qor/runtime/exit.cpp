@@ -1,6 +1,7 @@
 // The program result and the ways the process ends. std::exit flushes the standard streams,
 // so a report already buffered on stdout is written after any message on stderr.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -15,22 +16,30 @@ namespace qor::runtime {
 
 namespace {
 
-// Process-wide; only the main thread writes it.
-std::int64_t result = 0;
+// Process-wide: tests may fail on any thread.
+std::atomic<std::int64_t> result{0};
+std::atomic<bool> runtimeEnds{false};
 
 }  // namespace
 
-std::int64_t programResult() noexcept { return result; }
+std::int64_t programResult() noexcept { return result.load(); }
 
 void setProgramResult(std::int64_t code) {
   QOR_FRAME();
-  result = code;
+  result.store(code);
 }
 
 void quit(std::int64_t code) {
   QOR_FRAME();
-  std::exit(static_cast<int>(std::clamp<std::int64_t>(code, -128, 127)));
+  exitByRuntime(static_cast<int>(std::clamp<std::int64_t>(code, -128, 127)));
 }
+
+void exitByRuntime(int status) {
+  runtimeEnds.store(true);
+  std::exit(status);
+}
+
+bool endingByRuntime() noexcept { return runtimeEnds.load(); }
 
 void checkErrorState() {
   const std::exception_ptr current = std::current_exception();
@@ -46,7 +55,7 @@ void checkErrorState() {
   } catch (...) {
     showErrorMessage2(foreignReportText({}));
   }
-  std::exit(1);
+  exitByRuntime(1);
 }
 
 }  // namespace qor::runtime

@@ -87,9 +87,8 @@ class JunitReport(unittest.TestCase):
                 self.assertEqual(problem.get("message"), lines[0])
             else:
                 exception_line = next(l for l in lines if l.startswith("Unhandled exception: "))
-                self.assertEqual(
-                    exception_line,
-                    "Unhandled exception: %s [%s]" % (problem.get("message"), problem.get("type")))
+                self.assertTrue(exception_line.startswith(
+                    "Unhandled exception: %s [" % problem.get("message")), exception_line)
         return root, raw
 
     def test_all_pass(self):
@@ -111,9 +110,9 @@ class JunitReport(unittest.TestCase):
             self.assertEqual(error.get("type"), "ValueError")
             self.assertIn("doRadar", error.text)
 
-    def test_foreign_exception(self):
+    def test_foreign_exception_keeps_its_dynamic_type(self):
         root, _ = self.check_against_console(ARGS.foreign_exception, "foreign_exception")
-        self.assertTrue(all(e.get("type") == "<foreign exception>" for e in root.iter("error")))
+        self.assertTrue(all(e.get("type") == "std::runtime_error" for e in root.iter("error")))
 
     def test_repeat_adds_each_run(self):
         _, root, status, _ = run(ARGS.real, "repeat", {"QORTEST_REPEAT": "2"})

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "tests/support/radar_lock_test_names.hpp"
@@ -42,6 +43,13 @@ std::string scratchFolder(const std::string& testName) {
 }
 
 bool pathExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;

@@ -28,6 +28,8 @@ std::vector<std::string> allTestsInSourceOrder();
 // A fresh, empty folder for one test (named after it), and whether a path exists.
 std::string scratchFolder(const std::string& testName);
 bool pathExists(const std::string& path);
+// A file's whole content; empty when it cannot be read.
+std::string readFile(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> folderEntries(const std::string& folder);
 

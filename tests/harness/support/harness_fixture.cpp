@@ -1,6 +1,8 @@
 // Resets everything the harness keeps between runs, before and after each test.
 #include "harness_fixture.hpp"
 
+#include <utility>
+
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/program.hpp"
@@ -9,7 +11,7 @@ namespace qor::harness::testing_support {
 
 namespace {
 void resetHarness() {
-  qor::harness::resetHarnessState();
+  harnessState().reset();
   runtime::storeCommandLine(0, nullptr);
   runtime::setProgramResult(0);
 }
@@ -18,19 +20,38 @@ void resetHarness() {
 void HarnessFixture::SetUp() {
   resetHarness();
   log.clear();
+  recorder = nullptr;
 }
 
 void HarnessFixture::TearDown() { resetHarness(); }
 
 std::shared_ptr<RecordingFormatter> HarnessFixture::addRecorder(std::string label) {
-  auto recorder = std::make_shared<RecordingFormatter>(log, std::move(label));
-  harnessState().appendFormatter(recorder);
-  return recorder;
+  auto added = std::make_shared<RecordingFormatter>(log, std::move(label));
+  harnessState().appendFormatter(added);
+  if (recorder == nullptr) {
+    recorder = added;
+  }
+  return added;
+}
+
+void HarnessFixture::useFilters(std::vector<std::string> filters) {
+  Settings settings = harnessState().settings();
+  settings.filters = std::move(filters);
+  harnessState().useSettings(std::move(settings));
 }
 
 std::string checkMessage(const char* file, int line, int column, const std::string& expression) {
   return std::string(file) + "(" + std::to_string(line) + ", " + std::to_string(column) +
          "): Check failed: " + expression;
+}
+
+std::string joinedLines(const Failure& failure) {
+  std::string joined;
+  for (const std::string& line : failureLines(failure)) {
+    joined += joined.empty() ? "" : " | ";
+    joined += line;
+  }
+  return joined;
 }
 
 }  // namespace qor::harness::testing_support

@@ -23,23 +23,16 @@ void RecordingFormatter::runStarted(const RunStart& runStart) { runStarts.push_b
 void RecordingFormatter::runEnded(const RunSummary& summary) { runSummaries.push_back(summary); }
 
 void RecordingFormatter::failureOccurred(const Failure& failure) {
-  const std::vector<std::string>& checkpoints = failure.checkpoints;
-  const std::string_view stackTrace = failure.stackTrace;
-  if (failure.check != nullptr) {
-    checks.push_back(*failure.check);
-  }
-  if (failure.exception != nullptr) {
-    exceptions.push_back(*failure.exception);
-  }
+  failures.push_back(failure);
   std::string line = "failureOccurred ";
-  for (std::size_t i = 0; i < checkpoints.size(); ++i) {
+  const std::vector<std::string> lines = failureLines(failure);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     line += i == 0 ? "" : " | ";
-    line += checkpoints[i];
+    line += lines[i];
   }
-  if (!stackTrace.empty()) {
+  if (failure.exception && !failure.exception->stackTrace.empty()) {
     line += " +trace";
   }
-  stackTraces.emplace_back(stackTrace);
   record(Notification::FailureOccurred, std::move(line));
 }
 

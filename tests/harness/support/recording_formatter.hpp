@@ -30,11 +30,8 @@ class RecordingFormatter : public OutputFormatter {
   std::function<void(Notification)> hook;
   void runEnded(const RunSummary& summary) override;
 
-  // The stack trace of each failureOccurred, in order.
-  std::vector<std::string> stackTraces;
-  // The records of the failed checks and captured exceptions, in order.
-  std::vector<CheckFailure> checks;
-  std::vector<UnhandledException> exceptions;
+  // Every failure, whole, in order.
+  std::vector<Failure> failures;
   // Run events, kept apart from the log (a program run by runSuite has none).
   std::vector<RunStart> runStarts;
   std::vector<RunSummary> runSummaries;

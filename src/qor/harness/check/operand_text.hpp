@@ -5,6 +5,7 @@
 // pick the form in the test's own file; ValueText writes it in the library.
 #pragma once
 
+#include <compare>
 #include <concepts>
 #include <cstdint>
 #include <iosfwd>
@@ -39,7 +40,7 @@ class ValueText {
   void* target_;
 };
 
-namespace operand_text_detail {
+namespace detail {
 
 // Stops unqualified lookup here, so that toString below is found by argument-dependent lookup
 // only, in the namespace of the user's type.
@@ -67,16 +68,20 @@ void streamValue(std::ostream& stream, const void* value) {
   stream << *static_cast<const T*>(value);
 }
 
-}  // namespace operand_text_detail
+}  // namespace detail
 
 template <class T>
 void writeValue(ValueText& out, const T& value) {
-  using namespace operand_text_detail;
+  using namespace detail;
   using Decayed = std::remove_cv_t<T>;
   if constexpr (std::is_null_pointer_v<Decayed>) {
     out.plain("nullptr");
   } else if constexpr (std::same_as<Decayed, bool>) {
     out.boolean(value);
+  } else if constexpr (std::same_as<Decayed, std::strong_ordering> ||
+                       std::same_as<Decayed, std::weak_ordering> ||
+                       std::same_as<Decayed, std::partial_ordering>) {
+    out.plain(value < 0 ? "less" : value > 0 ? "greater" : value == 0 ? "equal" : "unordered");
   } else if constexpr (CharacterType<Decayed>) {
     if constexpr (std::same_as<Decayed, char> || std::same_as<Decayed, char8_t>) {
       out.byteCharacter(static_cast<unsigned char>(value));

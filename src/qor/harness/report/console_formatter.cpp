@@ -5,10 +5,7 @@
 #include "qor/harness/report/detail/line_writer.hpp"
 #include "qor/harness/report/terminal.hpp"
 #include "qor/runtime/checked_write.hpp"
-#include "qor/runtime/defects.hpp"
 #include "qor/runtime/frames.hpp"
-#include "qor/runtime/loop_guards.hpp"
-#include "qor/runtime/program.hpp"
 
 namespace qor::harness {
 
@@ -60,17 +57,13 @@ void ConsoleOutputFormatter::testStarted(std::string_view /*testName*/) {
 
 void ConsoleOutputFormatter::failureOccurred(const Failure& failure) {
   QOR_FRAME();
-  const auto& [checkpoints, stackTrace, check, exception] = failure;
   // The trace text ends in a line break, so an empty line follows it.
-  if (!stackTrace.empty()) {
-    QOR_AT(echoBinSafe({stackTrace}, stream_));
+  if (failure.exception && !failure.exception->stackTrace.empty()) {
+    QOR_AT(echoBinSafe({failure.exception->stackTrace}, stream_));
   }
   const std::string_view indentation = inSuite_ ? FailureIndentation : NoIndentation;
-  const std::size_t lengthAtStart = checkpoints.size();
-  for (std::size_t i = 0; i < lengthAtStart; ++i) {
-    const std::string& line = QOR_AT(runtime::checkedAt(checkpoints, static_cast<std::int64_t>(i)));
+  for (const std::string& line : failureLines(failure)) {
     QOR_AT(echoBinSafe({indentation, line}, stream_));
-    QOR_AT(runtime::assertSeqLengthUnchanged(lengthAtStart, checkpoints.size()));
   }
 }
 
@@ -114,14 +107,13 @@ std::shared_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel ou
   return std::make_shared<ConsoleOutputFormatter>(outputLevel, colorOutput);
 }
 
-std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter() {
+std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter(const Settings& settings) {
   QOR_FRAME();
-  const bool color = QOR_AT(colorOutput());
+  const bool color = QOR_AT(colorOutput(settings));
   OutputLevel level = QOR_AT(parseEnum(DefaultOutputLevelText));
-  if (QOR_AT(runtime::existsEnv("QORTEST_OUTPUT_LVL"))) {
-    const std::string levelText = QOR_AT(runtime::getEnv("QORTEST_OUTPUT_LVL"));
+  if (settings.outputLevel) {
     // Not caught here: an unknown level ends the harness's initialisation.
-    level = QOR_AT(parseEnum(levelText));
+    level = QOR_AT(parseEnum(*settings.outputLevel));
   }
   return QOR_AT(newConsoleOutputFormatter(level, color));
 }

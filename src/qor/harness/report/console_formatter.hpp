@@ -46,7 +46,8 @@ std::shared_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel ou
                                                                   bool colorOutput);
 
 // The formatter the harness registers on first use: colour from colorOutput, then the level
-// from DefaultOutputLevelText and QORTEST_OUTPUT_LVL. Raises ValueError for an unknown level.
-std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter();
+// from DefaultOutputLevelText and the settings' output level. Raises ValueError for an unknown
+// level.
+std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter(const Settings& settings);
 
 }  // namespace qor::harness

@@ -1,5 +1,4 @@
-// Reading the console report's settings from the environment. Variables count by existence,
-// so an empty value is present; values are compared exactly and case-sensitively.
+// The console report's settings: the level parse and the colour decision.
 #include "qor/harness/report/console_settings.hpp"
 
 #include <cstdio>
@@ -8,7 +7,6 @@
 #include "qor/harness/report/terminal.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
-#include "qor/runtime/program.hpp"
 
 namespace qor::harness {
 
@@ -42,28 +40,17 @@ OutputLevel parseEnum(std::string_view text) {
   QOR_AT(runtime::raiseExceptionEx(runtime::ValueError(std::move(message)), "ValueError"));
 }
 
-bool colorOutput() {
+bool colorOutput(const Settings& settings) {
   QOR_FRAME();
-  const bool outputIsTerminal = QOR_AT(isatty(stdout));
-  return QOR_AT(colorOutputFrom(outputIsTerminal));
-}
-
-bool colorOutputFrom(bool startingDecision) {
-  QOR_FRAME();
-  if (QOR_AT(runtime::existsEnv("QORTEST_COLOR"))) {
-    const std::string setting = QOR_AT(runtime::getEnv("QORTEST_COLOR"));
-    if (setting == "never") {
-      return false;
-    }
-    if (setting == "always") {
+  switch (settings.color) {
+    case ColorChoice::Always:
       return true;
-    }
-    return startingDecision;
+    case ColorChoice::Never:
+      return false;
+    case ColorChoice::Terminal:
+      break;
   }
-  if (QOR_AT(runtime::existsEnv("QORTEST_NO_COLOR"))) {
-    return false;
-  }
-  return startingDecision;
+  return QOR_AT(isatty(stdout));
 }
 
 }  // namespace qor::harness

@@ -1,10 +1,13 @@
-// The console report's two settings, each decided once when the console formatter is built:
-// whether lines are coloured (QORTEST_COLOR, QORTEST_NO_COLOR, terminal or not) and which status
-// lines appear (QORTEST_OUTPUT_LVL, parsed style-insensitively; an unknown level raises).
+// The console report's two settings, each decided once when the console formatter is built from
+// the run's settings: whether lines are coloured (the colour choice, and whether standard output
+// is a terminal) and which status lines appear (the output level's text, parsed
+// style-insensitively; an unknown level raises).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "qor/harness/run/settings.hpp"
 
 namespace qor::harness {
 
@@ -19,13 +22,8 @@ inline constexpr std::string_view DefaultOutputLevelText = "PRINT_ALL";
 // ValueError "Invalid enum value: " + text.
 OutputLevel parseEnum(std::string_view text);
 
-// The colour decision. The build's colour mode is auto: it starts from whether standard output
-// is a terminal, then the environment may override it (see colorOutputFrom).
-bool colorOutput();
-
-// The environment's part of the colour decision over a starting answer: QORTEST_COLOR "never"
-// gives false, "always" true, any other value keeps the start; only when QORTEST_COLOR is absent
-// does a present QORTEST_NO_COLOR give false.
-bool colorOutputFrom(bool startingDecision);
+// The colour decision. The build's colour mode is auto: the answer is whether standard output is
+// a terminal, unless the settings chose always or never.
+bool colorOutput(const Settings& settings);
 
 }  // namespace qor::harness

@@ -1,30 +1,28 @@
-// The interface between the run protocol and whatever reports on it: the records each event
-// carries as fields, and the formatter base, whose operations are listed in the order they
-// fire. Every operation of the base does nothing, so a formatter overrides only what it needs.
+// The interface between the run and whatever reports on it: the records each event carries as
+// fields, and the formatter base, whose operations are listed in the order they fire. Every
+// operation of the base does nothing, so a formatter overrides only what it needs.
+//
+// Events are delivered one at a time under the harness's report lock, from the thread on which
+// they happen (a failure from the thread whose check failed), so a formatter needs no lock of
+// its own. Nothing handed to an operation outlives the call: copy what must be kept.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "qor/harness/check/check_failure.hpp"
+#include "qor/harness/run/settings.hpp"
 #include "qor/runtime/exceptions.hpp"
 
 namespace qor::harness {
 
 enum class TestStatus : std::uint8_t { OK = 0, FAILED = 1, SKIPPED = 2 };
-
-// The outcome of one test as every formatter receives it when the test ends.
-struct TestResult {
-  std::string suiteName;
-  std::string testName;
-  TestStatus status = TestStatus::OK;
-  // From just before testStarted to just before testEnded, on a monotonic clock.
-  std::chrono::nanoseconds duration{0};
-};
 
 // The text of a status in the report: "OK", "FAILED", "SKIPPED".
 constexpr std::string_view statusText(TestStatus status) noexcept {
@@ -39,9 +37,33 @@ constexpr std::string_view statusText(TestStatus status) noexcept {
   return "";
 }
 
+// The outcome of one test as every formatter receives it when the test ends.
+struct TestResult {
+  std::string suiteName{};
+  std::string testName{};
+  TestStatus status = TestStatus::OK;
+  // From just before testStarted to just before testEnded, on a monotonic clock.
+  std::chrono::nanoseconds duration{0};
+  // Why a SKIPPED test was skipped; may be empty.
+  std::string skipReason{};
+};
+
+// A test by its names, as a run's selection lists it.
+struct TestName {
+  std::string_view suiteName;
+  std::string_view testName;
+};
+
 // A run of the selected tests of every suite starts.
 struct RunStart {
-  std::size_t selectedCount = 0;
+  // The selected tests in run order.
+  std::span<const TestName> selected{};
+  // The settings the run follows.
+  const Settings* settings = nullptr;
+  // Which run of QORTEST_REPEAT this is, from 0, and how many there are.
+  std::uint64_t repetition = 0;
+  std::uint64_t repetitions = 1;
+  std::size_t selectedCount() const noexcept { return selected.size(); }
 };
 
 // The run ends: how its tests ended and how long it took by the monotonic clock.
@@ -50,68 +72,61 @@ struct RunSummary {
   std::size_t failed = 0;
   std::size_t skipped = 0;
   std::chrono::nanoseconds wallTime{0};
+  std::uint64_t repetition = 0;
+  // The last run of the program: nothing follows.
+  bool last = true;
 };
 
-// One operand of a failed check as its report line shows it: "<text> was <value>".
-struct OperandValue {
-  std::string text;
-  std::string value;
-};
-
-// A failed check with its parts. `message` is the report's first line, "<file>(<line>,
-// <column>): Check failed: <expression>"; `operands` hold one entry per operand line.
-struct CheckFailure {
-  std::string file;
-  std::int64_t line = 0;
-  std::int64_t column = 0;
-  std::string expression;
-  std::string message;
-  std::vector<OperandValue> operands;
-  // A QOR_REQUIRE: the test ends after this report.
-  bool fatal = false;
-};
-
-// An exception captured in a test's setup or body. `typeName` is the name recorded at the
-// raise for the system's own exceptions and "<foreign exception>" for others; `trace` is the
-// recorded traceback, outermost first (empty for foreign exceptions), `stackTrace` its text.
-struct UnhandledException {
-  std::string typeName;
-  std::string message;
+// An exception captured in a test. `typeName` is the name recorded at the raise for the system's
+// own exceptions and "<foreign exception>" for others, as the console shows it; `dynamicType`
+// is the demangled C++ type of a foreign exception when it is known. `trace` is the recorded
+// traceback, outermost first (empty for foreign exceptions), and `stackTrace` its text.
+struct CapturedException {
+  std::string typeName{};
+  std::string dynamicType{};
+  std::string message{};
   bool foreign = false;
-  std::vector<runtime::TraceEntry> trace;
-  std::string stackTrace;
+  std::vector<runtime::TraceEntry> trace{};
+  std::string stackTrace{};
 };
 
-// One failure report. `checkpoints` are the report's lines as the console prints them, oldest
-// first: lines gathered with checkpoint(), then the failed check's lines, then the captured
-// exception's line. `check` and `exception` give the same failure as fields; either, both or
-// neither may be present (a formatter that raised while a check was reported leaves both).
+// One failure: a check, an exception, or both (an exception raised while the check was being
+// reported), with where in the test it happened.
 struct Failure {
-  const std::vector<std::string>& checkpoints;
-  std::string_view stackTrace;
-  const CheckFailure* check = nullptr;
-  const UnhandledException* exception = nullptr;
+  // The sections the test was in, outermost first.
+  std::vector<std::string> sections{};
+  // The context lines in scope (QOR_INFO, QOR_CAPTURE), oldest first.
+  std::vector<std::string> messages{};
+  std::optional<CheckFailure> check{};
+  std::optional<CapturedException> exception{};
+  // The abort setting is on: the process ends right after this report.
+  bool endsRun = false;
 };
 
-// Formatters are shared objects held by the harness until the program ends. Nothing handed to
-// an operation outlives the call: copy what must be kept.
+// The first line of a failed check: "<file>(<line>, <column>): Check failed: <expression>".
+std::string checkFailureLine(const CheckFailure& check);
+// The failure's lines as the console report shows them: the section path, the check's line and
+// operand lines, the exception's line, then the context messages. The exception's traceback text is
+// not among them: it is `exception->stackTrace`.
+std::vector<std::string> failureLines(const Failure& failure);
+
 class OutputFormatter {
  public:
   virtual ~OutputFormatter() = default;
 
-  // A run of every registered suite starts, with the number of tests the filters select.
+  // A run of every registered suite starts (runAllSuites only); the record is lent for the call.
   virtual void runStarted(const RunStart& /*runStart*/) {}
   // A suite starts; may keep a copy of the name, not the view.
   virtual void suiteStarted(std::string_view /*suiteName*/) {}
   // A selected test starts; may keep a copy of the name, not the view.
   virtual void testStarted(std::string_view /*testName*/) {}
-  // A failure is reported; the record and everything it refers to is lent for the call only.
+  // A failure is reported; the record is lent for the call only.
   virtual void failureOccurred(const Failure& /*failure*/) {}
   // A test ends; the record is lent for the call only.
   virtual void testEnded(const TestResult& /*testResult*/) {}
   // The suite ends.
   virtual void suiteEnded() {}
-  // The run ends, after the last suite, when no exception left a suite.
+  // The run ends, after the last suite, when no exception left a suite (runAllSuites only).
   virtual void runEnded(const RunSummary& /*summary*/) {}
 };
 

@@ -1,6 +1,6 @@
-// The harness's settings and test selection: the abort setting read once at start-up, the
-// console formatter and the command-line filters taken in lazily on every use of the harness,
-// the decision whether a test runs, and the call that adds a program's own formatter.
+// The harness's start-up, its lazy initialisation and test selection: the settings read once at
+// start-up, the console formatter built from them on first use, the decision whether a test runs,
+// and the call that adds a program's own formatter.
 #pragma once
 
 #include <cstdint>
@@ -14,21 +14,25 @@ namespace qor::harness {
 // Whether the console report runs beside the formatters a program adds, or not at all.
 enum class ConsoleReport : std::uint8_t { Beside, Instead };
 
-// Harness start-up: abortOnError is true when QORTEST_ABORT_ON_ERROR exists, whatever its value.
+// Harness start-up, under the harness's module frame: reads every setting from the environment
+// and the command line (a refused value prints one line and ends the process with status 1),
+// and checks the registered names. Called once by runTestProgram.
 void initHarness();
 
-// Registers the default console formatter when it is wanted (no formatter registered, or one
-// added beside the console) and not yet there, then adds every command-line argument to the
-// filters. Idempotent once it has succeeded; raises what building the console formatter raises,
-// leaving both the formatters and the filters untouched.
+// Registers the console formatter, built from the settings, when it is wanted (no formatter
+// registered, or one added beside the console) and not yet there. Does its work once; raises
+// what building the console formatter raises (ValueError for an unknown output level), leaving
+// the formatters untouched.
 void ensureInitialized();
 
-// Whether the filters select the test: always when there are none, else when one matches.
+// Whether the settings select the test: the exact selector when one is set, and then any filter
+// (every test when there is none).
 bool shouldRun(std::string_view suiteName, std::string_view testName);
 
 // Adds a formatter behind those registered. Beside keeps the console report (it is registered
 // in front of the added formatters on first use); Instead leaves it out, and raises ValueError
-// once the console report is already registered, since nothing can take it back.
+// once the console report is already registered, since nothing can take it back. Not
+// thread-safe: call it before the suites run.
 void addFormatter(std::shared_ptr<OutputFormatter> formatter,
                   ConsoleReport console = ConsoleReport::Beside);
 

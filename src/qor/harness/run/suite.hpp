@@ -15,16 +15,18 @@ class TestCase;
 
 class Suite {
  public:
-  constexpr Suite(std::string_view name, StepFunction setup, const char* file = "") noexcept
-      : name_(name), setup_(setup), file_(file) {}
+  constexpr Suite(std::string_view name, StepFunction setup, const char* file = "",
+                  int line = 0) noexcept
+      : name_(name), setup_(setup), file_(file), line_(line) {}
   Suite(const Suite&) = delete;
   Suite& operator=(const Suite&) = delete;
 
   constexpr std::string_view name() const noexcept { return name_; }
   // Runs before each selected test's body, inside its exception capture; may be null.
   constexpr StepFunction setup() const noexcept { return setup_; }
-  // The source file that defines the suite.
+  // The source file and line that define the suite.
   constexpr const char* file() const noexcept { return file_; }
+  constexpr int line() const noexcept { return line_; }
   constexpr const TestCase* firstTest() const noexcept { return first_; }
   // The suite registered after this one, in registration order.
   constexpr const Suite* nextRegistered() const noexcept { return nextRegistered_; }
@@ -38,6 +40,7 @@ class Suite {
   std::string_view name_;
   StepFunction setup_;
   const char* file_;
+  int line_;
   TestCase* first_ = nullptr;
   TestCase* last_ = nullptr;
   Suite* nextRegistered_ = nullptr;
@@ -55,14 +58,16 @@ inline constinit SuiteList registeredSuites;
 class TestCase {
  public:
   // Links itself into the suite; the suite must outlive it.
-  TestCase(Suite& suite, std::string_view name, StepFunction body, const char* file = "") noexcept;
+  TestCase(Suite& suite, std::string_view name, StepFunction body, const char* file = "",
+           int line = 0) noexcept;
   TestCase(const TestCase&) = delete;
   TestCase& operator=(const TestCase&) = delete;
 
   std::string_view name() const noexcept { return name_; }
   StepFunction body() const noexcept { return body_; }
-  // The source file that declares the test.
+  // The source file and line that declare the test.
   const char* file() const noexcept { return file_; }
+  int line() const noexcept { return line_; }
   const TestCase* next() const noexcept { return next_; }
 
  private:
@@ -70,6 +75,7 @@ class TestCase {
   std::string_view name_;
   StepFunction body_;
   const char* file_;
+  int line_;
   TestCase* next_ = nullptr;
 };
 
@@ -101,9 +107,9 @@ inline void Suite::append(TestCase& test) noexcept {
   last_ = &test;
 }
 
-inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body,
-                          const char* file) noexcept
-    : name_(name), body_(body), file_(file) {
+inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body, const char* file,
+                          int line) noexcept
+    : name_(name), body_(body), file_(file), line_(line) {
   suite.append(*this);
 }
 
@@ -117,7 +123,8 @@ inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body
 // The object has external linkage, so other files can add tests after QOR_SUITE_EXTERN.
 #define QOR_SUITE(variable, suiteName)                                                           \
   static void QOR_CONCAT_(variable, Setup_)();                                                   \
-  constinit ::qor::harness::Suite variable{suiteName, &QOR_CONCAT_(variable, Setup_), __FILE__}; \
+  constinit ::qor::harness::Suite variable{suiteName, &QOR_CONCAT_(variable, Setup_), __FILE__,  \
+                                           __LINE__};                                            \
   static const ::qor::harness::SuiteRegistration QOR_CONCAT_(variable, Registration_){variable}; \
   static void QOR_CONCAT_(variable, Setup_)()
 
@@ -129,7 +136,8 @@ inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body
 // Each test's names come from __COUNTER__, so several tests may stand on one line.
 #define QOR_TEST(variable, testName) \
   QOR_TEST_WITH_ID_(variable, testName, QOR_CONCAT_(qorTestBody, __COUNTER__))
-#define QOR_TEST_WITH_ID_(variable, testName, body)                                              \
-  static void body();                                                                            \
-  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body, __FILE__}; \
+#define QOR_TEST_WITH_ID_(variable, testName, body)                                             \
+  static void body();                                                                           \
+  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body, __FILE__, \
+                                                           __LINE__};                           \
   static void body()

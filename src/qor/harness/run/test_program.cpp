@@ -1,10 +1,9 @@
 // runTestProgram: the program entry's work. Keeps no frame; the body keeps its module's.
 #include "qor/harness/run/test_program.hpp"
 
-#include "qor/harness/run/initialization.hpp"
-#include "qor/harness/run/detail/program_end.hpp"
 #include "qor/harness/report/detail/report_stream.hpp"
-#include "qor/harness/run/detail/run_settings.hpp"
+#include "qor/harness/run/detail/program_end.hpp"
+#include "qor/harness/run/initialization.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/program.hpp"
 
@@ -15,7 +14,6 @@ int runTestProgram(int argc, char** argv, void (*body)()) {
   runtime::storeCommandLine(argc, argv);
   runtime::runModuleStep(runtime::initRuntime);
   runtime::runModuleStep(initHarness);
-  runtime::runModuleStep(initRunSettings);
   runtime::runModuleStep(body);
   return endTestProgram(static_cast<int>(runtime::programResult()));
 }

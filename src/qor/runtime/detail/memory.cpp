@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string_view>
 
 #include "qor/runtime/detail/memory.hpp"
+
+#include "qor/runtime/exit.hpp"
 
 namespace qor::runtime {
 
@@ -21,7 +22,7 @@ void raiseOutOfMem() noexcept {
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, Message.data(), Message.size());
   // std::exit rather than _exit: it flushes stdout, so a report already buffered there is not
   // lost; flushing a stream whose buffer exists allocates nothing.
-  std::exit(1);
+  exitByRuntime(1);
 }
 
 }  // namespace qor::runtime

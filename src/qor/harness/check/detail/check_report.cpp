@@ -1,74 +1,35 @@
-// The library's side of a failed check: the record built one operand at a time, then handed to
-// the run protocol's report; and what an unexpected exception in QOR_CHK_RAISES was.
+// reportCheckFailure and the texts of an unexpected exception in a raises-check.
+#include "qor/harness/check/detail/check_report.hpp"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <string>
 #include <typeinfo>
 #include <utility>
 
-#include "qor/harness/check/detail/check_report.hpp"
-
-#include "qor/harness/check/check.hpp"
-#include "qor/harness/run/run_protocol.hpp"
 #include "qor/harness/check/detail/test_abort.hpp"
+#include "qor/harness/run/detail/failure_report.hpp"
+#include "qor/harness/run/run_protocol.hpp"
 #include "qor/runtime/exceptions.hpp"
-#include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
 
-namespace {
-
-// The check being reported on this thread, between beginCheckFailure and endCheckFailure.
-CheckFailure& pendingCheck() {
-  thread_local CheckFailure pending;
-  return pending;
-}
-
-std::string messageOf(const CheckFailureSite& site) {
-  if (!site.message.empty()) {
-    return std::string(site.message);
+// Part of the check that called it: no frame of its own, the check marked its line already.
+void reportCheckFailure(CheckFailure failure) {
+  const bool fatal = failure.fatal;
+  Failure report;
+  report.check = std::move(failure);
+  reportFailure(std::move(report));
+  if (fatal && onRunningTestsThread()) {
+    throw TestAborted{};
   }
-  std::string message(site.file);
-  message += '(';
-  text::addInt(message, site.line);
-  message += ", ";
-  text::addInt(message, site.column);
-  message += "): Check failed: ";
-  message += site.expression;
-  return message;
 }
 
-// A readable name for a C++ type, as the compiler's ABI demangles it.
-std::string demangled(const char* mangled) {
-  int status = 0;
-  const std::unique_ptr<char, void (*)(void*)> name(
-      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+void addPlainOperand(CheckFailure& failure, std::string_view text, std::string_view value) {
+  failure.operands.push_back(OperandValue{std::string(text), std::string(value)});
 }
-
-}  // namespace
-
-void beginCheckFailure(const CheckFailureSite& site) {
-  CheckFailure& pending = pendingCheck();
-  pending = CheckFailure{};
-  pending.file = site.file;
-  pending.line = site.line;
-  pending.column = site.column;
-  pending.expression = site.expression;
-  pending.message = messageOf(site);
-  pending.fatal = site.fatal;
-}
-
-ValueText addOperand(std::string_view text) {
-  CheckFailure& pending = pendingCheck();
-  pending.operands.push_back(OperandValue{std::string(text), {}});
-  return ValueText(&pending.operands.back().value);
-}
-
-void endCheckFailure() { reportCheckFailure(std::exchange(pendingCheck(), CheckFailure{})); }
 
 void rethrowIfTestAborted() {
   try {
@@ -80,25 +41,32 @@ void rethrowIfTestAborted() {
   }
 }
 
-void addUnexpectedExceptionOperand() {
+std::string demangledTypeName(const std::type_info& type) {
+  int status = 0;
+  const std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+void addRaisedOperand(CheckFailure& failure) {
   std::string typeName;
-  const std::string message = runtime::getCurrentExceptionMsg();
+  std::string message = runtime::getCurrentExceptionMsg();
   try {
     throw;
   } catch (const runtime::Exception& e) {
-    typeName = e.name == nullptr ? "" : e.name;
+    typeName = exceptionTypeName(&e);
   } catch (const std::exception& e) {
-    typeName = demangled(typeid(e).name());
+    typeName = demangledTypeName(typeid(e));
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    typeName = type == nullptr ? "<foreign exception>" : demangled(type->name());
+    typeName = type == nullptr ? exceptionTypeName(nullptr) : demangledTypeName(*type);
   }
-  ValueText out = addOperand(typeName);
-  out.plain("raised");
+  std::string value = "raised";
   if (!message.empty()) {
-    out.plain(": ");
-    out.plain(message);
+    value += ": ";
+    value += message;
   }
+  addPlainOperand(failure, typeName, value);
 }
 
 }  // namespace qor::harness

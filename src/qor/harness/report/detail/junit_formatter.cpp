@@ -1,6 +1,6 @@
-// The JUnit report: records gathered from the events, turned into the document at the end of
-// each run. A test with a captured exception counts as an error, else a failed test as a
-// failure; each gets one element holding every failure line it reported, oldest first.
+// The JUnit report: records gathered from the events, turned into the document at the end. A
+// test with a captured exception counts as an error, else a failed test as a failure; each gets
+// one element holding every failure line it reported, oldest first.
 #include "qor/harness/report/detail/junit_formatter.hpp"
 
 #include <unistd.h>
@@ -9,9 +9,8 @@
 #include <ctime>
 #include <utility>
 
-#include "qor/harness/report/detail/atomic_file.hpp"
-#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/check/operand_text.hpp"
+#include "qor/harness/report/detail/report_file.hpp"
 #include "qor/harness/report/detail/xml_text.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
@@ -81,15 +80,17 @@ void countAttributes(std::string& out, const Counts& counts) {
   count(out, "skipped", counts.skipped);
 }
 
+constexpr std::string_view UnfinishedMessage = "the run ended before this test finished";
+
 // The console's failure lines of one report: the trace text (it ends in a line break), then each
 // line with its own.
-std::string failureLines(const Failure& failure) {
-  std::string lines(failure.stackTrace);
-  for (const std::string& line : failure.checkpoints) {
-    lines += line;
-    lines += '\n';
+std::string failureText(const Failure& failure) {
+  std::string text = failure.exception ? failure.exception->stackTrace : std::string();
+  for (const std::string& line : failureLines(failure)) {
+    text += line;
+    text += '\n';
   }
-  return lines;
+  return text;
 }
 
 }  // namespace
@@ -109,6 +110,27 @@ std::string junitSeconds(std::chrono::nanoseconds duration) {
 
 JunitFormatter::JunitFormatter(std::string path) : path_(std::move(path)), hostname_(hostname()) {}
 
+void JunitFormatter::runStarted(const RunStart& runStart) {
+  QOR_FRAME();
+  if (runStart.repetition != 0 || reportTarget(path_).kind != ReportTarget::Kind::File) {
+    return;
+  }
+  // Stands until the whole report replaces it; a device or FIFO gets only the whole report.
+  std::vector<SuiteRun> unfinished;
+  for (const TestName& test : runStart.selected) {
+    if (unfinished.empty() || unfinished.back().name != test.suiteName) {
+      unfinished.push_back(SuiteRun{std::string(test.suiteName), isoTimestampNow(), {}, {}, {}});
+    }
+    Case placeholder;
+    placeholder.name = test.testName;
+    placeholder.status = TestStatus::FAILED;
+    placeholder.error = Problem{{}, std::string(UnfinishedMessage)};
+    unfinished.back().cases.push_back(std::move(placeholder));
+  }
+  // Its failure is not reported: the whole report tries again, and says so if it fails too.
+  static_cast<void>(writeReportFile(path_, documentOf(unfinished)));
+}
+
 void JunitFormatter::suiteStarted(std::string_view suiteName) {
   QOR_FRAME();
   runningSuite_ = SuiteRun{std::string(suiteName), isoTimestampNow(), {}, {}, SteadyClock::now()};
@@ -126,22 +148,26 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
   if (runningCase_) {
     Case& current = *runningCase_;
     current.status = TestStatus::FAILED;
-    current.failureText += failureLines(failure);
-    if (failure.exception != nullptr && !current.error) {
-      current.error = Problem{failure.exception->typeName, failure.exception->message};
-    } else if (failure.exception == nullptr && !current.failure) {
-      std::string message = failure.check != nullptr      ? failure.check->message
-                            : failure.checkpoints.empty() ? std::string()
-                                                          : failure.checkpoints.front();
+    current.failureText += failureText(failure);
+    if (failure.exception && !current.error) {
+      const CapturedException& exception = *failure.exception;
+      current.error = Problem{exception.dynamicType.empty() ? exception.typeName
+                                                            : exception.dynamicType,
+                              exception.message};
+    } else if (!failure.exception && !current.failure) {
+      const std::vector<std::string> lines = failureLines(failure);
+      std::string message = failure.check         ? checkFailureLine(*failure.check)
+                            : lines.empty()       ? std::string()
+                                                  : lines.front();
       current.failure = Problem{{}, std::move(message)};
     }
   }
-  if (harnessState().abortOnError()) {
+  if (failure.endsRun) {
     // The process ends right after this report: what is known so far is the report.
     if (runningCase_) {
       runningCase_->duration = SteadyClock::now() - runningCase_->started;
     }
-    QOR_AT(write());
+    QOR_AT(write(document()));
   }
 }
 
@@ -152,6 +178,7 @@ void JunitFormatter::testEnded(const TestResult& testResult) {
   finished.name = testResult.testName;
   finished.status = testResult.status;
   finished.duration = testResult.duration;
+  finished.skipReason = testResult.skipReason;
   if (runningSuite_) {
     runningSuite_->cases.push_back(std::move(finished));
   }
@@ -169,18 +196,25 @@ void JunitFormatter::suiteEnded() {
 void JunitFormatter::runEnded(const RunSummary& summary) {
   QOR_FRAME();
   wallTime_ += summary.wallTime;
-  QOR_AT(write());
+  if (summary.last) {
+    QOR_AT(write(document()));
+  }
 }
 
 std::string JunitFormatter::document() const {
-  std::vector<SuiteRun> suites = suites_;
-  if (runningSuite_) {
-    suites.push_back(*runningSuite_);
-    suites.back().duration = SteadyClock::now() - runningSuite_->started;
-    if (runningCase_) {
-      suites.back().cases.push_back(*runningCase_);
-    }
+  if (!runningSuite_) {
+    return documentOf(suites_);
   }
+  std::vector<SuiteRun> suites = suites_;
+  suites.push_back(*runningSuite_);
+  suites.back().duration = SteadyClock::now() - runningSuite_->started;
+  if (runningCase_) {
+    suites.back().cases.push_back(*runningCase_);
+  }
+  return documentOf(suites);
+}
+
+std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) const {
   Counts total;
   std::string body;
   for (const SuiteRun& suite : suites) {
@@ -204,7 +238,11 @@ std::string JunitFormatter::document() const {
         element = "failure";
       } else if (test.status == TestStatus::SKIPPED) {
         ++counts.skipped;
-        cases += ">\n      <skipped/>\n    </testcase>\n";
+        cases += ">\n      <skipped";
+        if (!test.skipReason.empty()) {
+          attribute(cases, "message", test.skipReason);
+        }
+        cases += "/>\n    </testcase>\n";
         continue;
       }
       if (element.empty()) {
@@ -243,12 +281,13 @@ std::string JunitFormatter::document() const {
   return out;
 }
 
-void JunitFormatter::write() const {
+void JunitFormatter::write(const std::string& document) {
   QOR_FRAME();
-  const std::string error = replaceFileAtomically(path_, document());
-  if (error.empty()) {
+  const std::string error = writeReportFile(path_, document);
+  if (error.empty() || writeFailed_) {
     return;
   }
+  writeFailed_ = true;
   std::string line = "Error: cannot write the JUnit XML report ";
   ValueText(&line).quoted(path_);
   line += ": ";

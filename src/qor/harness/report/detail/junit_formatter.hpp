@@ -1,8 +1,12 @@
 // A formatter that writes the run as a JUnit XML report, in the form Jenkins, GitLab, xunit-viewer
 // and junit2json read: <testsuites> with the totals, one <testsuite> per suite run, one
-// <testcase> per test that ran, with <failure>, <error> or <skipped/>. The file is written whole
-// at the end of each run (and at an abort), to a temporary file in the same directory renamed
-// over the path, so that a reader never sees half a file.
+// <testcase> per test that ran, with <failure>, <error> or <skipped/>.
+//
+// The file is written three times at most. When the first run starts, a report in which every
+// selected test is an error ("the run ended before this test finished") replaces any older one,
+// so that a run that dies never leaves a report claiming success. The whole report is written
+// once after the last run (or at the first failure under the abort setting), so that a run with
+// many repetitions costs time linear in its tests.
 #pragma once
 
 #include <chrono>
@@ -19,20 +23,19 @@ class JunitFormatter final : public OutputFormatter {
  public:
   explicit JunitFormatter(std::string path);
 
+  void runStarted(const RunStart& runStart) override;
   void suiteStarted(std::string_view suiteName) override;
   void testStarted(std::string_view testName) override;
-  // Also writes the report at once when the abort setting is on: the process ends here.
   void failureOccurred(const Failure& failure) override;
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
-  // Writes the report; a path that cannot be written gives one line on stderr and status 1.
   void runEnded(const RunSummary& summary) override;
 
   // The document for what has been heard so far, the running suite and test included.
   std::string document() const;
 
  private:
-  // What a <failure> or <error> element says in its attributes.
+  // What a <failure>, <error> or <skipped> element says in its attributes.
   struct Problem {
     std::string type;  // the exception's type name; empty for a failed check
     std::string message;
@@ -44,6 +47,7 @@ class JunitFormatter final : public OutputFormatter {
     std::optional<Problem> failure;  // from the first failed check
     std::optional<Problem> error;    // from the first captured exception
     std::string failureText;         // every failure line the test reported, oldest first
+    std::string skipReason;
     std::chrono::steady_clock::time_point started;
   };
   struct SuiteRun {
@@ -54,7 +58,10 @@ class JunitFormatter final : public OutputFormatter {
     std::chrono::steady_clock::time_point started;
   };
 
-  void write() const;
+  std::string documentOf(const std::vector<SuiteRun>& suites) const;
+  // Writes the document; the first failure of the final write gives one line on stderr and
+  // status 1.
+  void write(const std::string& document);
 
   std::string path_;
   std::string hostname_;
@@ -62,6 +69,7 @@ class JunitFormatter final : public OutputFormatter {
   std::optional<SuiteRun> runningSuite_;
   std::optional<Case> runningCase_;
   std::chrono::nanoseconds wallTime_{0};
+  bool writeFailed_ = false;
 };
 
 // Seconds with six decimals, as "0.000123".

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -12,17 +13,17 @@ namespace qor::harness {
 
 namespace {
 
-// Process-wide, like standard output itself; only the main thread writes the report. 0 while
-// nothing was lost, else the errno of the first failure.
-int lostError = 0;
+// Process-wide, like standard output itself: 0 while nothing was lost, else the errno of the
+// first failure. Report lines may come from any thread.
+std::atomic<int> lostError{0};
 
 }  // namespace
 
 void noteReportWriteFailure(std::FILE* stream, int error) noexcept {
-  if (stream != stdout || lostError != 0) {
-    return;
+  int nothingLost = 0;
+  if (stream == stdout) {
+    lostError.compare_exchange_strong(nothingLost, error != 0 ? error : EIO);
   }
-  lostError = error != 0 ? error : EIO;
 }
 
 void guardStandardOutput() noexcept {
@@ -44,15 +45,14 @@ std::string finishReport() {
     // errno may be 0 when the error indicator was set by an earlier write: keep that write's.
     noteReportWriteFailure(stdout, errno != 0 ? errno : EIO);
   }
-  if (lostError == 0) {
+  const int lost = lostError.load();
+  if (lost == 0) {
     return {};
   }
   std::string line = "Error: cannot write the test report to standard output: ";
-  line += std::strerror(lostError);
+  line += std::strerror(lost);
   line += '\n';
   return line;
 }
-
-void resetReportStream() noexcept { lostError = 0; }
 
 }  // namespace qor::harness

@@ -22,7 +22,4 @@ void guardStandardOutput() noexcept;
 // output: <system's error text>\n"), or an empty text when all of it was written.
 std::string finishReport();
 
-// Forgets a noted failure; for tests that run the harness again in one process.
-void resetReportStream() noexcept;
-
 }  // namespace qor::harness

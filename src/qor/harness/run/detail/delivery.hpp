@@ -1,16 +1,17 @@
-// Delivering one notification to every registered formatter, first to last, on the calling
-// thread. A null entry raises NilAccessDefect before its call; a change of the list's length
-// raises AssertionDefect right after the step during which it happened. Keeps no frame: the
-// walk is part of whatever delivers.
+// Delivering one event to every registered formatter, first to last, on the calling thread,
+// under the report lock. A null entry raises NilAccessDefect before its call; a change of the
+// list's length raises AssertionDefect right after the step during which it happened. Keeps no
+// frame: the walk is part of whatever delivers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/report/output_formatter.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/runtime/defects.hpp"
 #include "qor/runtime/loop_guards.hpp"
 
@@ -18,7 +19,9 @@ namespace qor::harness {
 
 template <class Notify>
 void deliverToFormatters(Notify&& notify) {
-  const std::vector<std::shared_ptr<OutputFormatter>>& formatters = harnessState().formatters();
+  HarnessState& state = harnessState();
+  const std::lock_guard lock(state.reportLock());
+  const std::vector<std::shared_ptr<OutputFormatter>>& formatters = state.formatters();
   const std::size_t lengthAtStart = formatters.size();
   for (std::size_t i = 0; i < lengthAtStart; ++i) {
     // A copy of the reference keeps the formatter alive through its own call.

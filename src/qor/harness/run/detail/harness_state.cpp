@@ -1,5 +1,5 @@
-// The storage of the harness state, one instance per thread built on first use, and the
-// operations that change more than one field.
+// The storage of the harness state, built on first use and never destroyed, so that a check in
+// a static destructor or an exit handler still finds it.
 #include "qor/harness/run/detail/harness_state.hpp"
 
 #include <utility>
@@ -8,6 +8,8 @@ namespace qor::harness {
 
 void HarnessState::appendFormatter(std::shared_ptr<OutputFormatter> formatter) {
   formatters_.push_back(std::move(formatter));
+  // The console's place depends on the list: the next ensureInitialized decides again.
+  initialized_ = false;
 }
 
 void HarnessState::registerConsole(std::shared_ptr<OutputFormatter> console) {
@@ -15,45 +17,19 @@ void HarnessState::registerConsole(std::shared_ptr<OutputFormatter> console) {
   consoleRegistered_ = true;
 }
 
-void HarnessState::setCheckFailure(CheckFailure failure) {
-  check_ = std::move(failure);
-  hasCheck_ = true;
+HarnessState& harnessState() noexcept {
+  static HarnessState* const state = new HarnessState;
+  return *state;
 }
 
-void HarnessState::setException(UnhandledException exception) {
-  exception_ = std::move(exception);
-  hasException_ = true;
+void HarnessState::reset() {
+  const std::lock_guard lock(reportLock_);
+  settings_ = Settings{};
+  formatters_.clear();
+  consoleRegistered_ = false;
+  consoleBeside_ = false;
+  initialized_ = false;
+  runningTest_.store(nullptr);
 }
-
-void HarnessState::clearFailure() noexcept {
-  checkpoints_.clear();
-  hasCheck_ = false;
-  hasException_ = false;
-}
-
-void HarnessState::countTest(TestStatus status) noexcept {
-  switch (status) {
-    case TestStatus::OK:
-      ++tally_.passed;
-      break;
-    case TestStatus::FAILED:
-      ++tally_.failed;
-      break;
-    case TestStatus::SKIPPED:
-      ++tally_.skipped;
-      break;
-  }
-}
-
-namespace {
-HarnessState& threadState() noexcept {
-  thread_local HarnessState state;
-  return state;
-}
-}  // namespace
-
-HarnessState& harnessState() noexcept { return threadState(); }
-
-void resetHarnessState() { threadState() = HarnessState{}; }
 
 }  // namespace qor::harness

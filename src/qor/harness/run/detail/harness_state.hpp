@@ -1,22 +1,27 @@
-// The harness's thread-local state behind a narrow interface: the registered formatters, the
-// lines and records of the failure being reported, the test filters, the abort setting, the
-// running test's status and the run's tally. Each thread has its own; only the thread that
-// runs the tests ever touches it.
+// The harness's process-wide state behind a narrow interface: the settings read at start-up, the
+// registered formatters, the lock under which every event is delivered, and the test that runs
+// now. Failures may come from any thread, so this is one state per process, not per thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
-#include <string>
-#include <string_view>
-#include <unordered_set>
+#include <mutex>
 #include <vector>
 
 #include "qor/harness/report/output_formatter.hpp"
 #include "qor/harness/run/initialization.hpp"
+#include "qor/harness/run/settings.hpp"
 
 namespace qor::harness {
 
+struct RunningTest;
+
 class HarnessState {
  public:
+  // The settings; defaults until start-up (or a test) sets them.
+  const Settings& settings() const noexcept { return settings_; }
+  void useSettings(Settings settings) { settings_ = std::move(settings); }
+
   // Every delivery walks these first to last; registered entries are never removed.
   const std::vector<std::shared_ptr<OutputFormatter>>& formatters() const noexcept {
     return formatters_;
@@ -34,57 +39,32 @@ class HarnessState {
   void chooseConsole(ConsoleReport choice) noexcept {
     consoleBeside_ = choice == ConsoleReport::Beside;
   }
+  // Set once ensureInitialized has done its work.
+  bool initialized() const noexcept { return initialized_; }
+  void markInitialized() noexcept { initialized_ = true; }
 
-  // The failure being reported: its lines oldest first, and the records of its check and
-  // exception when there are any.
-  void addCheckpoint(std::string_view line) { checkpoints_.emplace_back(line); }
-  const std::vector<std::string>& checkpoints() const noexcept { return checkpoints_; }
-  void setCheckFailure(CheckFailure failure);
-  void setException(UnhandledException exception);
-  const CheckFailure* checkFailure() const noexcept { return hasCheck_ ? &check_ : nullptr; }
-  const UnhandledException* exception() const noexcept {
-    return hasException_ ? &exception_ : nullptr;
-  }
-  // Empties the lines and drops the records.
-  void clearFailure() noexcept;
+  // Held while an event is delivered, so that formatters hear one event at a time and the
+  // lines of one failure are never interleaved with another's. Recursive: a formatter may
+  // report a failure of its own.
+  std::recursive_mutex& reportLock() noexcept { return reportLock_; }
 
-  // Command-line filters; an empty set selects every test.
-  void addFilter(std::string filter) { testsFilters_.insert(std::move(filter)); }
-  const std::unordered_set<std::string>& filters() const noexcept { return testsFilters_; }
+  // The test that runs now, or null; set and cleared by the run loop.
+  std::atomic<RunningTest*>& runningTest() noexcept { return runningTest_; }
 
-  // Set at harness start-up: the first failure report ends the process with status 1.
-  void setAbortOnError(bool abort) noexcept { abortOnError_ = abort; }
-  bool abortOnError() const noexcept { return abortOnError_; }
-
-  // The running test's status: OK when it starts; only a failure report changes it.
-  void startTest() noexcept { testStatusIMPL_ = TestStatus::OK; }
-  void markFailed() noexcept { testStatusIMPL_ = TestStatus::FAILED; }
-  TestStatus testStatus() const noexcept { return testStatusIMPL_; }
-
-  // How the tests of the current run ended.
-  void countTest(TestStatus status) noexcept;
-  void startTally() noexcept { tally_ = {}; }
-  RunSummary tally() const noexcept { return tally_; }
+  // Back to the state at program start; for tests that run the harness again in one process.
+  void reset();
 
  private:
+  Settings settings_;
   std::vector<std::shared_ptr<OutputFormatter>> formatters_;
   bool consoleRegistered_ = false;
   bool consoleBeside_ = false;
-  std::vector<std::string> checkpoints_;
-  CheckFailure check_;
-  bool hasCheck_ = false;
-  UnhandledException exception_;
-  bool hasException_ = false;
-  std::unordered_set<std::string> testsFilters_;
-  bool abortOnError_ = false;
-  TestStatus testStatusIMPL_ = TestStatus::OK;
-  RunSummary tally_;
+  bool initialized_ = false;
+  std::recursive_mutex reportLock_;
+  std::atomic<RunningTest*> runningTest_{nullptr};
 };
 
-// This thread's harness state.
+// The process's harness state.
 HarnessState& harnessState() noexcept;
-
-// A fresh state for this thread, as at program start; for tests that run the harness again.
-void resetHarnessState();
 
 }  // namespace qor::harness

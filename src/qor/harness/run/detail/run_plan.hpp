@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "qor/harness/run/detail/run_settings.hpp"
+#include "qor/harness/run/settings.hpp"
 #include "qor/harness/run/detail/shuffle.hpp"
 
 namespace qor::harness {

@@ -1,0 +1,29 @@
+// A failed check as a record: where it stands, what it says, and its operands' values, each as
+// its report line shows it ("<text> was <value>"). The check fills it on the failure's cold path
+// and hands it to the run (run/detail/failure_report.hpp); formatters receive it in a Failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::harness {
+
+struct OperandValue {
+  std::string text{};
+  std::string value{};
+};
+
+struct CheckFailure {
+  // The source path and the expression as written: texts that live as long as the program.
+  std::string_view file{};
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  std::string_view expression{};
+  std::vector<OperandValue> operands{};
+  // A QOR_REQUIRE: the test ends after this report (on the test's own thread).
+  bool fatal = false;
+};
+
+}  // namespace qor::harness

@@ -1,0 +1,223 @@
+// How a check takes its expression apart: `Decomposer{} <= a op b` captures the left operand,
+// the comparison captures the right one, and the result holds both values and the outcome.
+// Numbers compare as C++ compares them, but integers by their mathematical value whatever their
+// signedness, and floating values by IEEE's rules: a NaN fails every comparison except !=. A
+// pointer compares with a null pointer constant, an ordering (a <=> b) with 0, as C++ allows.
+#pragma once
+
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
+
+#include "qor/harness/check/detail/expression_text.hpp"
+
+namespace qor::harness {
+
+namespace detail {
+
+// Integers, characters and bool compare by their mathematical value.
+template <class T>
+concept IntegerValue = std::integral<T>;
+
+template <class T>
+constexpr auto integerValue(T value) noexcept {
+  if constexpr (std::same_as<T, bool>) {
+    return static_cast<int>(value);
+  } else if constexpr (std::same_as<T, char>) {
+    return value;  // char keeps its own signedness
+  } else if constexpr (std::same_as<T, char8_t>) {
+    return static_cast<unsigned char>(value);
+  } else if constexpr (std::same_as<T, char16_t>) {
+    return static_cast<std::uint_least16_t>(value);
+  } else if constexpr (std::same_as<T, char32_t>) {
+    return static_cast<std::uint_least32_t>(value);
+  } else if constexpr (std::same_as<T, wchar_t>) {
+    return static_cast<std::make_signed_t<wchar_t>>(value);
+  } else {
+    return value;
+  }
+}
+
+template <class A, class B>
+constexpr bool integersEqual(A a, B b) noexcept {
+  if constexpr (std::is_signed_v<A> == std::is_signed_v<B>) {
+    return a == b;
+  } else if constexpr (std::is_signed_v<A>) {
+    return a >= 0 && static_cast<std::make_unsigned_t<A>>(a) == b;
+  } else {
+    return b >= 0 && a == static_cast<std::make_unsigned_t<B>>(b);
+  }
+}
+
+template <class A, class B>
+constexpr bool integerLess(A a, B b) noexcept {
+  if constexpr (std::is_signed_v<A> == std::is_signed_v<B>) {
+    return a < b;
+  } else if constexpr (std::is_signed_v<A>) {
+    return a < 0 || static_cast<std::make_unsigned_t<A>>(a) < b;
+  } else {
+    return b >= 0 && a < static_cast<std::make_unsigned_t<B>>(b);
+  }
+}
+
+// The comparison as C++ spells it.
+template <Comparison Op, class L, class R>
+constexpr bool applyComparison(const L& left, const R& right) {
+  if constexpr (Op == Comparison::Equal) {
+    return static_cast<bool>(left == right);
+  } else if constexpr (Op == Comparison::NotEqual) {
+    return static_cast<bool>(left != right);
+  } else if constexpr (Op == Comparison::Less) {
+    return static_cast<bool>(left < right);
+  } else if constexpr (Op == Comparison::LessEqual) {
+    return static_cast<bool>(left <= right);
+  } else if constexpr (Op == Comparison::Greater) {
+    return static_cast<bool>(left > right);
+  } else {
+    return static_cast<bool>(left >= right);
+  }
+}
+
+template <class T>
+concept PointerValue = std::is_pointer_v<T> || std::is_member_pointer_v<T>;
+
+// The result of a three-way comparison, which C++ compares with a literal 0 only.
+template <class T>
+concept OrderingValue = std::same_as<T, std::strong_ordering> ||
+    std::same_as<T, std::weak_ordering> || std::same_as<T, std::partial_ordering>;
+
+template <Comparison Op, class L, class R>
+constexpr bool compare(const L& left, const R& right) {
+  if constexpr (IntegerValue<L> && IntegerValue<R>) {
+    const auto a = integerValue(left);
+    const auto b = integerValue(right);
+    if constexpr (Op == Comparison::Equal) {
+      return integersEqual(a, b);
+    } else if constexpr (Op == Comparison::NotEqual) {
+      return !integersEqual(a, b);
+    } else if constexpr (Op == Comparison::Less) {
+      return integerLess(a, b);
+    } else if constexpr (Op == Comparison::LessEqual) {
+      return !integerLess(b, a);
+    } else if constexpr (Op == Comparison::Greater) {
+      return integerLess(b, a);
+    } else {
+      return !integerLess(a, b);
+    }
+  } else if constexpr (PointerValue<L> && std::integral<R>) {
+    // The code compiled as written, so the integer was a null pointer constant (0, NULL).
+    return applyComparison<Op>(left, nullptr);
+  } else if constexpr (std::integral<L> && PointerValue<R>) {
+    return applyComparison<Op>(nullptr, right);
+  } else if constexpr (OrderingValue<L> && std::integral<R>) {
+    return applyComparison<Op>(left, 0);
+  } else if constexpr (std::integral<L> && OrderingValue<R>) {
+    return applyComparison<Op>(0, right);
+  } else {
+    return applyComparison<Op>(left, right);
+  }
+}
+
+// Scalars (numbers, pointers, enums) are held by value, arrays as pointers; anything else by
+// reference to the operand, which lives until the check's full expression ends.
+template <class T>
+using Held =
+    std::conditional_t<std::is_scalar_v<std::decay_t<const T>>, std::decay_t<const T>, const T&>;
+
+}  // namespace detail
+
+// Two operands compared as written; `holds` is the outcome.
+template <class Left, class Right, Comparison Op>
+struct EvaluatedComparison {
+  static constexpr Comparison comparison = Op;
+  detail::Held<Left> left;
+  detail::Held<Right> right;
+
+  constexpr bool holds() const { return detail::compare<Op>(left, right); }
+  constexpr explicit operator bool() const { return holds(); }
+};
+
+// What follows a whole comparison in an expression that chains operators (a == b == c,
+// a < b & c) makes a unary check: these give the outcome as C++ would.
+#define QOR_CHAINED_OPERATOR_(op)                                                   \
+  template <class Left, class Right, Comparison Op, class Other>                    \
+  constexpr auto operator op(const EvaluatedComparison<Left, Right, Op>& evaluated, \
+                             const Other& other)                                    \
+      ->decltype(static_cast<bool>(evaluated) op other) {                           \
+    return static_cast<bool>(evaluated) op other;                                   \
+  }
+QOR_CHAINED_OPERATOR_(==)
+QOR_CHAINED_OPERATOR_(!=)
+QOR_CHAINED_OPERATOR_(<)
+QOR_CHAINED_OPERATOR_(<=)
+QOR_CHAINED_OPERATOR_(>)
+QOR_CHAINED_OPERATOR_(>=)
+QOR_CHAINED_OPERATOR_(&)
+QOR_CHAINED_OPERATOR_(|)
+QOR_CHAINED_OPERATOR_(^)
+#undef QOR_CHAINED_OPERATOR_
+
+// The left operand, captured by `Decomposer{} <= expr`; the comparison that follows captures
+// the right one. Any other operator that follows gives its plain result: a unary check.
+template <class Left>
+struct CapturedLeft {
+  detail::Held<Left> value;
+
+  template <class Right>
+  constexpr EvaluatedComparison<Left, Right, Comparison::Equal> operator==(
+      const Right& right) const {
+    return {value, right};
+  }
+  template <class Right>
+  constexpr EvaluatedComparison<Left, Right, Comparison::NotEqual> operator!=(
+      const Right& right) const {
+    return {value, right};
+  }
+  template <class Right>
+  constexpr EvaluatedComparison<Left, Right, Comparison::Less> operator<(const Right& right) const {
+    return {value, right};
+  }
+  template <class Right>
+  constexpr EvaluatedComparison<Left, Right, Comparison::LessEqual> operator<=(
+      const Right& right) const {
+    return {value, right};
+  }
+  template <class Right>
+  constexpr EvaluatedComparison<Left, Right, Comparison::Greater> operator>(
+      const Right& right) const {
+    return {value, right};
+  }
+  template <class Right>
+  constexpr EvaluatedComparison<Left, Right, Comparison::GreaterEqual> operator>=(
+      const Right& right) const {
+    return {value, right};
+  }
+  template <class Right>
+  constexpr auto operator&(const Right& right) const -> decltype(value & right) {
+    return value & right;
+  }
+  template <class Right>
+  constexpr auto operator|(const Right& right) const -> decltype(value | right) {
+    return value | right;
+  }
+  template <class Right>
+  constexpr auto operator^(const Right& right) const -> decltype(value ^ right) {
+    return value ^ right;
+  }
+  constexpr explicit operator bool() const requires requires(const detail::Held<Left>& v) {
+    static_cast<bool>(v);
+  }
+  { return static_cast<bool>(value); }
+};
+
+// "<=" binds tighter than every comparison but looser than arithmetic, so in
+// `Decomposer{} <= a - b < c` it takes the whole left operand `a - b`.
+struct Decomposer {
+  template <class Left>
+  constexpr CapturedLeft<Left> operator<=(const Left& left) const {
+    return {left};
+  }
+};
+
+}  // namespace qor::harness

@@ -1,0 +1,46 @@
+// The lines of a failure as the console shows them, in one place for every formatter: the check
+// line, the "<operand> was <value>" lines and the unhandled-exception line are built only here.
+#include <string>
+#include <vector>
+
+#include "qor/harness/report/output_formatter.hpp"
+#include "qor/text/digitsutils.hpp"
+
+namespace qor::harness {
+
+std::string checkFailureLine(const CheckFailure& check) {
+  std::string line(check.file);
+  line += '(';
+  text::addInt(line, check.line);
+  line += ", ";
+  text::addInt(line, check.column);
+  line += "): Check failed: ";
+  line += check.expression;
+  return line;
+}
+
+std::vector<std::string> failureLines(const Failure& failure) {
+  std::vector<std::string> lines;
+  if (!failure.sections.empty()) {
+    std::string path = "in section: ";
+    for (std::size_t i = 0; i < failure.sections.size(); ++i) {
+      path += i == 0 ? "" : " / ";
+      path += failure.sections[i];
+    }
+    lines.push_back(std::move(path));
+  }
+  if (failure.check) {
+    lines.push_back(checkFailureLine(*failure.check));
+    for (const OperandValue& operand : failure.check->operands) {
+      lines.push_back(operand.text + " was " + operand.value);
+    }
+  }
+  if (failure.exception) {
+    lines.push_back("Unhandled exception: " + failure.exception->message + " [" +
+                    failure.exception->typeName + "]");
+  }
+  lines.insert(lines.end(), failure.messages.begin(), failure.messages.end());
+  return lines;
+}
+
+}  // namespace qor::harness

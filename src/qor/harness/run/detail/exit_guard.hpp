@@ -1,0 +1,21 @@
+// A test that ends the process with exit or quick_exit must not pass for a run that ended well:
+// during a test, such a call prints one line on standard error naming the test and the code, and
+// the process ends with status 1. The runtime's own ends (quit, the abort setting, the
+// out-of-memory and call-depth stops) pass. _exit cannot be caught; the runner's premature-exit
+// file tells it apart.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qor::harness {
+
+// Installs the exit handlers once; called at harness start-up.
+void guardTestExits();
+
+// "Error: the test \"<suite>::<test>\" called <call>(<code>)\n"; "(<code>)" is left out when the
+// code cannot be known.
+std::string testExitLine(std::string_view suiteName, std::string_view testName,
+                         std::string_view call, const int* code);
+
+}  // namespace qor::harness

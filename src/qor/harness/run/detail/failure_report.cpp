@@ -1,0 +1,66 @@
+// reportFailure and the two ends a failure can have besides a formatter's report: the failure
+// outside any test, and the end of the run at the first failure.
+#include "qor/harness/run/detail/failure_report.hpp"
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "qor/harness/run/detail/delivery.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/program_end.hpp"
+#include "qor/harness/run/detail/running_test.hpp"
+#include "qor/runtime/error_report.hpp"
+#include "qor/runtime/exit.hpp"
+#include "qor/runtime/frames.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+// No formatter hears of a failure that belongs to no test: it goes to standard error as the
+// console would show it, and the program's result becomes 1.
+void reportOutsideTests(const Failure& failure) {
+  std::string text = failure.exception ? failure.exception->stackTrace : std::string();
+  for (const std::string& line : failureLines(failure)) {
+    text += line;
+    text += '\n';
+  }
+  runtime::showErrorMessage2(text);
+  runtime::setProgramResult(1);
+}
+
+}  // namespace
+
+void reportFailure(Failure failure) {
+  QOR_FRAME();
+  HarnessState& state = harnessState();
+  const std::lock_guard lock(state.reportLock());
+  RunningTest* const test = state.runningTest().load();
+  if (test == nullptr) {
+    reportOutsideTests(failure);
+    return;
+  }
+  test->status = TestStatus::FAILED;
+  failure.endsRun = state.settings().abortOnError;
+  try {
+    QOR_AT(deliverToFormatters(
+        [&](OutputFormatter& formatter) { formatter.failureOccurred(failure); }));
+  } catch (...) {
+    if (failure.check && test->thread == std::this_thread::get_id()) {
+      test->interruptedCheck = std::move(failure.check);
+    }
+    throw;
+  }
+  if (failure.endsRun) {
+    QOR_AT(endProgramAtFirstFailure());
+  }
+}
+
+bool onRunningTestsThread() noexcept {
+  const RunningTest* test = harnessState().runningTest().load();
+  return test != nullptr && test->thread == std::this_thread::get_id();
+}
+
+}  // namespace qor::harness

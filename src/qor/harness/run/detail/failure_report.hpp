@@ -1,0 +1,21 @@
+// The one road of a failure: a failed check, an exception captured in a test or a test that died
+// becomes a Failure value, handed here from wherever it happened, on any thread, and delivered
+// whole to every formatter under the report lock. Inside a test it fails that test; outside any
+// test it is written to standard error and the exit status becomes 1.
+#pragma once
+
+#include "qor/harness/report/output_formatter.hpp"
+
+namespace qor::harness {
+
+// Reports the failure: marks the running test FAILED, delivers failureOccurred to every
+// formatter, and ends the process with status 1 when the abort setting is on. Safe from any
+// thread. An exception that a formatter raises leaves here; when the failure was a check on
+// the test's own thread, the test keeps the check for the capture of that exception.
+void reportFailure(Failure failure);
+
+// Whether a test runs now on this thread: the one thread on which a failed QOR_REQUIRE can end
+// the test by unwinding.
+bool onRunningTestsThread() noexcept;
+
+}  // namespace qor::harness

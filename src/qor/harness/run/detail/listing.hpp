@@ -1,0 +1,12 @@
+// QORTEST_LIST: the planned tests printed in run order, one per line, in place of the run:
+// "suite::test", or with QORTEST_LIST=exact each test's exact selector, a space and its name,
+// for a runner that registers each test on its own.
+#pragma once
+
+#include "qor/harness/run/detail/run_order.hpp"
+
+namespace qor::harness {
+
+void listPlannedTests(const SuitePlan& plan, bool exactSelectors);
+
+}  // namespace qor::harness

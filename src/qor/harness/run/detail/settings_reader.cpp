@@ -1,0 +1,209 @@
+// Reading the settings: the QORTEST_ names first and an outside runner's names when those are
+// unset; variables that only switch count by existence, whatever their value.
+#include "qor/harness/run/detail/settings_reader.hpp"
+
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "qor/harness/check/operand_text.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+enum class NumberKind : std::uint8_t { Number, NotANumber, TooLarge };
+
+struct ParsedNumber {
+  NumberKind kind = NumberKind::NotANumber;
+  std::uint64_t value = 0;
+};
+
+// Decimal digits only: no sign, no spaces, no base prefix.
+ParsedNumber wholeNumber(std::string_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  constexpr std::uint64_t Max = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t value = 0;
+  bool tooLarge = false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return {};
+    }
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    tooLarge = tooLarge || value > (Max - digit) / 10;
+    value = value * 10 + digit;
+  }
+  return tooLarge ? ParsedNumber{NumberKind::TooLarge, 0} : ParsedNumber{NumberKind::Number, value};
+}
+
+// The first bad value wins; later reads still run, but report nothing.
+class Reader {
+ public:
+  Reader(const EnvironmentLookup& lookup, std::string_view startDirectory)
+      : lookup_(lookup), startDirectory_(startDirectory) {}
+
+  bool present(const char* name) const { return lookup_(name).has_value(); }
+  std::optional<std::string> value(const char* name) const { return lookup_(name); }
+
+  void refuse(std::string_view name, std::string_view value, std::string_view complaint) {
+    if (error.empty()) {
+      error = badValueLine(name, value, complaint);
+    }
+  }
+
+  std::optional<std::uint64_t> number(const char* name, std::uint64_t least) {
+    const std::optional<std::string> text = lookup_(name);
+    if (!text) {
+      return std::nullopt;
+    }
+    const ParsedNumber parsed = wholeNumber(*text);
+    if (parsed.kind == NumberKind::NotANumber) {
+      refuse(name, *text, "is not a whole number");
+    } else if (parsed.kind == NumberKind::TooLarge) {
+      refuse(name, *text, "is too large");
+    } else if (parsed.value < least) {
+      refuse(name, *text, least == 1 ? "must be at least 1" : "is too small");
+    } else {
+      return parsed.value;
+    }
+    return std::nullopt;
+  }
+
+  // A path as given, made absolute against the starting directory.
+  std::optional<std::string> path(const char* name) {
+    const std::optional<std::string> text = lookup_(name);
+    if (!text) {
+      return std::nullopt;
+    }
+    if (text->empty()) {
+      refuse(name, *text, "names no file");
+      return std::nullopt;
+    }
+    if (text->front() == '/' || startDirectory_.empty()) {
+      return text;
+    }
+    std::string absolute(startDirectory_);
+    if (absolute.back() != '/') {
+      absolute += '/';
+    }
+    absolute += *text;
+    return absolute;
+  }
+
+  // Both of a pair, or neither.
+  std::optional<Shard> shard(const char* totalName, const char* indexName) {
+    const std::optional<std::string> totalText = lookup_(totalName);
+    const std::optional<std::string> indexText = lookup_(indexName);
+    if (!totalText && !indexText) {
+      return std::nullopt;
+    }
+    if (!totalText || !indexText) {
+      const char* given = totalText ? totalName : indexName;
+      const char* missing = totalText ? indexName : totalName;
+      refuse(given, totalText ? *totalText : *indexText, std::string("is set without ") + missing);
+      return std::nullopt;
+    }
+    const std::optional<std::uint64_t> total = number(totalName, 1);
+    const std::optional<std::uint64_t> index = number(indexName, 0);
+    if (!total || !index) {
+      return std::nullopt;
+    }
+    if (*index >= *total) {
+      refuse(indexName, *indexText,
+             std::string("must be below ") + totalName + " (" + *totalText + ")");
+      return std::nullopt;
+    }
+    return Shard{*total, *index};
+  }
+
+  std::string error;
+
+ private:
+  const EnvironmentLookup& lookup_;
+  std::string_view startDirectory_;
+};
+
+ColorChoice colorChoice(const Reader& reader) {
+  if (const std::optional<std::string> color = reader.value("QORTEST_COLOR")) {
+    if (*color == "never") {
+      return ColorChoice::Never;
+    }
+    return *color == "always" ? ColorChoice::Always : ColorChoice::Terminal;
+  }
+  if (reader.present("QORTEST_NO_COLOR")) {
+    return ColorChoice::Never;
+  }
+  // The common convention: a non-empty NO_COLOR turns colour off.
+  const std::optional<std::string> noColor = reader.value("NO_COLOR");
+  return noColor && !noColor->empty() ? ColorChoice::Never : ColorChoice::Terminal;
+}
+
+}  // namespace
+
+std::string badValueLine(std::string_view name, std::string_view value,
+                         std::string_view complaint) {
+  std::string line = "Error: ";
+  line += name;
+  line += '=';
+  ValueText(&line).quoted(value);
+  line += ' ';
+  line += complaint;
+  line += '\n';
+  return line;
+}
+
+ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::string> arguments,
+                            std::string_view startDirectory) {
+  Reader reader(lookup, startDirectory);
+  Settings settings;
+  settings.color = colorChoice(reader);
+  settings.outputLevel = reader.value("QORTEST_OUTPUT_LVL");
+  settings.filters = std::move(arguments);
+  settings.abortOnError = reader.present("QORTEST_ABORT_ON_ERROR");
+
+  if (const std::optional<std::string> list = reader.value("QORTEST_LIST")) {
+    settings.list = true;
+    settings.listExact = *list == "exact";
+  }
+  settings.exactTest = reader.value("QORTEST_EXACT");
+  settings.summary = reader.present("QORTEST_SUMMARY");
+  settings.failIfNoTestSelected = reader.present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
+
+  settings.junitPath = reader.present("QORTEST_JUNIT_XML") ? reader.path("QORTEST_JUNIT_XML")
+                                                           : reader.path("XML_OUTPUT_FILE");
+
+  const bool ownShardPair =
+      reader.present("QORTEST_TOTAL_SHARDS") || reader.present("QORTEST_SHARD_INDEX");
+  settings.shard = ownShardPair ? reader.shard("QORTEST_TOTAL_SHARDS", "QORTEST_SHARD_INDEX")
+                                : reader.shard("TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX");
+
+  if (const std::optional<std::string> shuffle = reader.value("QORTEST_SHUFFLE")) {
+    const ParsedNumber seed = wholeNumber(*shuffle);
+    if (*shuffle == "random") {
+      settings.shuffleSeedFromClock = true;
+    } else if (seed.kind == NumberKind::Number) {
+      settings.shuffleSeed = seed.value;
+    } else if (seed.kind == NumberKind::TooLarge) {
+      reader.refuse("QORTEST_SHUFFLE", *shuffle, "is too large");
+    } else {
+      reader.refuse("QORTEST_SHUFFLE", *shuffle, "is neither a whole number nor random");
+    }
+  }
+
+  if (const std::optional<std::uint64_t> repeat = reader.number("QORTEST_REPEAT", 1)) {
+    settings.repeat = *repeat;
+  }
+
+  settings.shardStatusFile = reader.path("TEST_SHARD_STATUS_FILE");
+  settings.prematureExitFile = reader.path("TEST_PREMATURE_EXIT_FILE");
+  return {std::move(settings), std::move(reader.error)};
+}
+
+std::optional<std::string> processEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+}  // namespace qor::harness

@@ -1,0 +1,174 @@
+// The run protocol's steps. The guarded region of a test is its setup and body; everything before
+// it and the closing steps stand outside the capture, and an exception raised while capturing is
+// held until the closing steps have run.
+#include "qor/harness/run/detail/suite_run.hpp"
+
+#include <cxxabi.h>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+#include "qor/harness/check/detail/check_report.hpp"
+#include "qor/harness/check/detail/test_abort.hpp"
+#include "qor/harness/run/detail/delivery.hpp"
+#include "qor/harness/run/detail/failure_report.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/initialization.hpp"
+#include "qor/harness/run/run_protocol.hpp"
+#include "qor/runtime/exit.hpp"
+#include "qor/runtime/frames.hpp"
+#include "qor/runtime/trace_text.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+using MonotonicClock = std::chrono::steady_clock;
+
+// The suite and test constructs keep no frame, so the innermost frame is the caller's and test
+// bodies move its line. Before each step of its own the protocol puts back the line of the
+// runSuite call, so a traceback from those steps points there.
+class CallerLine {
+ public:
+  CallerLine() noexcept : line_(runtime::framePtr == nullptr ? 0 : runtime::framePtr->line) {}
+  void mark() const noexcept { runtime::markLine(line_); }
+
+ private:
+  std::int64_t line_;
+};
+
+// Publishes the test for the failures of every thread while it runs.
+class RunningTestScope {
+ public:
+  explicit RunningTestScope(RunningTest& test) noexcept {
+    harnessState().runningTest().store(&test);
+  }
+  ~RunningTestScope() { harnessState().runningTest().store(nullptr); }
+  RunningTestScope(const RunningTestScope&) = delete;
+  RunningTestScope& operator=(const RunningTestScope&) = delete;
+};
+
+// The exception being handled, as a failure records it.
+CapturedException capturedException() {
+  CapturedException captured;
+  captured.message = runtime::getCurrentExceptionMsg();
+  try {
+    throw;
+  } catch (const runtime::Exception& e) {
+    captured.typeName = exceptionTypeName(&e);
+    captured.trace = e.trace;
+    captured.stackTrace = runtime::getStackTrace(&e);
+  } catch (...) {
+    captured.typeName = exceptionTypeName(nullptr);
+    captured.foreign = true;
+    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+      captured.dynamicType = demangledTypeName(*type);
+    }
+  }
+  return captured;
+}
+
+// The capture branch; runs inside the handler of the exception. Returns what the branch itself
+// raised, to be held through the closing steps.
+std::exception_ptr captureException(RunningTest& test) noexcept {
+  try {
+    Failure failure;
+    failure.check = std::exchange(test.interruptedCheck, std::nullopt);
+    failure.exception = capturedException();
+    reportFailure(std::move(failure));
+    return nullptr;
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
+             const CallerLine& callerLine, RunTally& tally) {
+  // Outside the capture: an exception here leaves the test without closing steps.
+  callerLine.mark();
+  RunningTest running;
+  running.suiteName = testSuiteName;
+  running.testName = test.name();
+  const MonotonicClock::time_point started = MonotonicClock::now();
+  deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
+
+  std::exception_ptr held;
+  {
+    const RunningTestScope scope(running);
+    try {
+      if (suite.setup() != nullptr) {
+        suite.setup()();
+      }
+      test.body()();
+    } catch (const TestAborted&) {
+      // A failed QOR_REQUIRE was reported already; the test just ends.
+    } catch (...) {
+      callerLine.mark();
+      held = captureException(running);
+    }
+  }
+
+  // Closing steps. An exception raised here replaces the held one.
+  callerLine.mark();
+  const TestStatus status = [&] {
+    const std::lock_guard lock(harnessState().reportLock());
+    return running.status;
+  }();
+  if (status == TestStatus::FAILED) {
+    runtime::setProgramResult(1);
+  }
+  tally.count(status);
+  testEnded(TestResult{std::string(testSuiteName),
+                       std::string(test.name()),
+                       status,
+                       MonotonicClock::now() - started,
+                       {}});
+  if (held) {
+    std::rethrow_exception(held);
+  }
+}
+
+}  // namespace
+
+void RunTally::count(TestStatus status) noexcept {
+  switch (status) {
+    case TestStatus::OK:
+      ++passed;
+      break;
+    case TestStatus::FAILED:
+      ++failed;
+      break;
+    case TestStatus::SKIPPED:
+      ++skipped;
+      break;
+  }
+}
+
+void runPlannedSuite(const PlannedTests& planned, RunTally& tally) {
+  const CallerLine callerLine;
+  const Suite& suite = *planned.suite;
+  const std::string testSuiteName(suite.name());
+  // Outside the suite's protection: if it raises, no formatter hears of the suite.
+  ensureInitialized();
+  std::exception_ptr leaving;
+  try {
+    deliverToFormatters([&](OutputFormatter& formatter) { formatter.suiteStarted(testSuiteName); });
+    for (const TestCase* test : planned.tests) {
+      runTest(testSuiteName, suite, *test, callerLine, tally);
+    }
+  } catch (...) {
+    leaving = std::current_exception();
+  }
+  // Closing step; an exception from this delivery is the one that leaves the suite.
+  callerLine.mark();
+  suiteEnded();
+  if (leaving) {
+    std::rethrow_exception(leaving);
+  }
+}
+
+}  // namespace qor::harness

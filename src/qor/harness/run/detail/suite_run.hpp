@@ -1,0 +1,26 @@
+// The run of one planned suite and of each of its tests, in the steps and the order of the run
+// protocol: the suite's start, each test's start, its setup and body under exception capture,
+// its closing steps, the suite's end.
+#pragma once
+
+#include <cstddef>
+
+#include "qor/harness/report/output_formatter.hpp"
+#include "qor/harness/run/detail/run_order.hpp"
+
+namespace qor::harness {
+
+// How the tests of a run ended.
+struct RunTally {
+  std::size_t passed = 0;
+  std::size_t failed = 0;
+  std::size_t skipped = 0;
+  void count(TestStatus status) noexcept;
+};
+
+// Runs the planned tests of one suite between suiteStarted and suiteEnded, counting each test's
+// status. An exception that leaves a test ends the suite: it leaves here after suiteEnded was
+// delivered. Keeps no frame: its steps run at the caller's line, test bodies at their own.
+void runPlannedSuite(const PlannedTests& planned, RunTally& tally);
+
+}  // namespace qor::harness

@@ -1,0 +1,204 @@
+// The settings reader over a map of variables: what each variable gives, which name wins when
+// several may set one setting, the colour choice, report paths taken against the starting
+// directory, and the one line of the first bad value.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qor/harness/run/detail/settings_reader.hpp"
+
+namespace {
+
+using qor::harness::ColorChoice;
+using qor::harness::ParsedSettings;
+using qor::harness::Settings;
+using Variables = std::map<std::string, std::string>;
+
+ParsedSettings read(const Variables& variables, std::vector<std::string> arguments = {},
+                    std::string startDirectory = "/start") {
+  return qor::harness::readSettings(
+      [&](const char* name) -> std::optional<std::string> {
+        const auto found = variables.find(name);
+        return found == variables.end() ? std::nullopt : std::optional(found->second);
+      },
+      std::move(arguments), startDirectory);
+}
+
+Settings settingsOf(const Variables& variables) {
+  ParsedSettings parsed = read(variables);
+  EXPECT_EQ(parsed.error, "");
+  return parsed.settings;
+}
+
+TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
+  const Settings settings = settingsOf({});
+  EXPECT_EQ(settings.color, ColorChoice::Terminal);
+  EXPECT_FALSE(settings.outputLevel);
+  EXPECT_TRUE(settings.filters.empty());
+  EXPECT_FALSE(settings.exactTest);
+  EXPECT_FALSE(settings.shard);
+  EXPECT_FALSE(settings.shuffleSeed);
+  EXPECT_FALSE(settings.shuffleSeedFromClock);
+  EXPECT_FALSE(settings.abortOnError);
+  EXPECT_FALSE(settings.list);
+  EXPECT_EQ(settings.repeat, 1U);
+  EXPECT_FALSE(settings.summary);
+  EXPECT_FALSE(settings.failIfNoTestSelected);
+  EXPECT_FALSE(settings.junitPath);
+  EXPECT_FALSE(settings.shardStatusFile);
+  EXPECT_FALSE(settings.prematureExitFile);
+}
+
+TEST(SettingsReaderTest, SwitchesCountByExistenceWhateverTheirValue) {
+  for (const std::string value : {"", "0", "1", "no"}) {
+    SCOPED_TRACE(value);
+    const Settings settings = settingsOf({{"QORTEST_ABORT_ON_ERROR", value},
+                                          {"QORTEST_LIST", value},
+                                          {"QORTEST_SUMMARY", value},
+                                          {"QORTEST_FAIL_IF_NO_TEST_SELECTED", value}});
+    EXPECT_TRUE(settings.abortOnError);
+    EXPECT_TRUE(settings.list);
+    EXPECT_FALSE(settings.listExact);
+    EXPECT_TRUE(settings.summary);
+    EXPECT_TRUE(settings.failIfNoTestSelected);
+  }
+  EXPECT_TRUE(settingsOf({{"QORTEST_LIST", "exact"}}).listExact);
+}
+
+TEST(SettingsReaderTest, ValuesAsGiven) {
+  const ParsedSettings parsed =
+      read({{"QORTEST_OUTPUT_LVL", "print_none"},  // parsed, and refused, by the console
+            {"QORTEST_EXACT", "radar_lock::lock%20from"},
+            {"QORTEST_TOTAL_SHARDS", "18446744073709551615"},
+            {"QORTEST_SHARD_INDEX", "18446744073709551614"},
+            {"QORTEST_SHUFFLE", "0"},
+            {"QORTEST_REPEAT", "007"}},
+           {"lock*", "", "-x", "lock*"});
+  ASSERT_EQ(parsed.error, "");
+  const Settings& settings = parsed.settings;
+  EXPECT_EQ(settings.outputLevel, "print_none");
+  EXPECT_EQ(settings.exactTest, "radar_lock::lock%20from");
+  ASSERT_TRUE(settings.shard);
+  EXPECT_EQ(settings.shard->total, 18446744073709551615U);
+  EXPECT_EQ(settings.shard->index, 18446744073709551614U);
+  EXPECT_EQ(settings.shuffleSeed, 0U);
+  EXPECT_EQ(settings.repeat, 7U);
+  EXPECT_EQ(settings.filters, (std::vector<std::string>{"lock*", "", "-x", "lock*"}));
+  EXPECT_TRUE(settingsOf({{"QORTEST_SHUFFLE", "random"}}).shuffleSeedFromClock);
+}
+
+TEST(SettingsReaderTest, OwnNamesWinOverTheRunnersAndPathsAreMadeAbsolute) {
+  struct Row {
+    Variables variables;
+    std::optional<std::string> junitPath;
+    std::optional<std::uint64_t> shardTotal;
+  };
+  const std::vector<Row> rows = {
+      {{{"XML_OUTPUT_FILE", "runner.xml"}}, "/start/runner.xml", std::nullopt},
+      {{{"XML_OUTPUT_FILE", "runner.xml"}, {"QORTEST_JUNIT_XML", "/abs/own.xml"}},
+       "/abs/own.xml",
+       std::nullopt},
+      {{{"TEST_TOTAL_SHARDS", "4"}, {"TEST_SHARD_INDEX", "1"}}, std::nullopt, 4},
+      // One variable of the own pair is enough to make the runner's pair unread.
+      {{{"TEST_TOTAL_SHARDS", "4"},
+        {"TEST_SHARD_INDEX", "1"},
+        {"QORTEST_TOTAL_SHARDS", "2"},
+        {"QORTEST_SHARD_INDEX", "0"}},
+       std::nullopt,
+       2},
+  };
+  for (const Row& row : rows) {
+    const Settings settings = settingsOf(row.variables);
+    EXPECT_EQ(settings.junitPath, row.junitPath);
+    EXPECT_EQ(settings.shard ? std::optional(settings.shard->total) : std::nullopt, row.shardTotal);
+  }
+  const ParsedSettings files =
+      read({{"TEST_SHARD_STATUS_FILE", "status"}, {"TEST_PREMATURE_EXIT_FILE", "../premature"}}, {},
+           "/start/dir/");
+  EXPECT_EQ(files.settings.shardStatusFile, "/start/dir/status");
+  EXPECT_EQ(files.settings.prematureExitFile, "/start/dir/../premature");
+}
+
+TEST(SettingsReaderTest, ColourChoice) {
+  struct Row {
+    Variables variables;
+    ColorChoice expected;
+  };
+  const std::vector<Row> rows = {
+      {{}, ColorChoice::Terminal},
+      {{{"QORTEST_COLOR", "never"}}, ColorChoice::Never},
+      {{{"QORTEST_COLOR", "always"}}, ColorChoice::Always},
+      // Any other value leaves the terminal's answer; the comparison is exact.
+      {{{"QORTEST_COLOR", "auto"}}, ColorChoice::Terminal},
+      {{{"QORTEST_COLOR", "Always"}}, ColorChoice::Terminal},
+      {{{"QORTEST_COLOR", ""}}, ColorChoice::Terminal},
+      // QORTEST_NO_COLOR counts by existence, and only while QORTEST_COLOR is unset.
+      {{{"QORTEST_NO_COLOR", ""}}, ColorChoice::Never},
+      {{{"QORTEST_NO_COLOR", ""}, {"QORTEST_COLOR", "always"}}, ColorChoice::Always},
+      {{{"QORTEST_NO_COLOR", ""}, {"QORTEST_COLOR", "on"}}, ColorChoice::Terminal},
+      // NO_COLOR, the common convention: non-empty, and only when neither of ours is set.
+      {{{"NO_COLOR", "1"}}, ColorChoice::Never},
+      {{{"NO_COLOR", ""}}, ColorChoice::Terminal},
+      {{{"NO_COLOR", "1"}, {"QORTEST_COLOR", "always"}}, ColorChoice::Always},
+      {{{"NO_COLOR", "1"}, {"QORTEST_COLOR", "auto"}}, ColorChoice::Terminal},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(settingsOf(row.variables).color, row.expected);
+  }
+}
+
+TEST(SettingsReaderTest, TheFirstBadValueGivesOneLine) {
+  struct Row {
+    Variables variables;
+    std::string line;
+  };
+  const std::vector<Row> rows = {
+      {{{"QORTEST_TOTAL_SHARDS", "3"}, {"QORTEST_SHARD_INDEX", "3"}},
+       "Error: QORTEST_SHARD_INDEX=\"3\" must be below QORTEST_TOTAL_SHARDS (3)"},
+      {{{"QORTEST_TOTAL_SHARDS", "0"}, {"QORTEST_SHARD_INDEX", "0"}},
+       "Error: QORTEST_TOTAL_SHARDS=\"0\" must be at least 1"},
+      {{{"QORTEST_TOTAL_SHARDS", "two"}, {"QORTEST_SHARD_INDEX", "0"}},
+       "Error: QORTEST_TOTAL_SHARDS=\"two\" is not a whole number"},
+      {{{"QORTEST_TOTAL_SHARDS", "18446744073709551616"}, {"QORTEST_SHARD_INDEX", "0"}},
+       "Error: QORTEST_TOTAL_SHARDS=\"18446744073709551616\" is too large"},
+      {{{"QORTEST_TOTAL_SHARDS", "2"}, {"QORTEST_SHARD_INDEX", "-1"}},
+       "Error: QORTEST_SHARD_INDEX=\"-1\" is not a whole number"},
+      {{{"QORTEST_TOTAL_SHARDS", "2"}, {"QORTEST_SHARD_INDEX", " 1"}},
+       "Error: QORTEST_SHARD_INDEX=\" 1\" is not a whole number"},
+      {{{"QORTEST_TOTAL_SHARDS", "+2"}, {"QORTEST_SHARD_INDEX", "0"}},
+       "Error: QORTEST_TOTAL_SHARDS=\"+2\" is not a whole number"},
+      {{{"QORTEST_SHARD_INDEX", "0"}},
+       "Error: QORTEST_SHARD_INDEX=\"0\" is set without QORTEST_TOTAL_SHARDS"},
+      {{{"TEST_TOTAL_SHARDS", "2"}},
+       "Error: TEST_TOTAL_SHARDS=\"2\" is set without TEST_SHARD_INDEX"},
+      {{{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "5"}},
+       "Error: TEST_SHARD_INDEX=\"5\" must be below TEST_TOTAL_SHARDS (2)"},
+      {{{"QORTEST_REPEAT", "0"}}, "Error: QORTEST_REPEAT=\"0\" must be at least 1"},
+      {{{"QORTEST_REPEAT", "-2"}}, "Error: QORTEST_REPEAT=\"-2\" is not a whole number"},
+      {{{"QORTEST_REPEAT", ""}}, "Error: QORTEST_REPEAT=\"\" is not a whole number"},
+      {{{"QORTEST_REPEAT", "0x10"}}, "Error: QORTEST_REPEAT=\"0x10\" is not a whole number"},
+      {{{"QORTEST_REPEAT", "99999999999999999999"}},
+       "Error: QORTEST_REPEAT=\"99999999999999999999\" is too large"},
+      {{{"QORTEST_SHUFFLE", "Random"}},
+       "Error: QORTEST_SHUFFLE=\"Random\" is neither a whole number nor random"},
+      {{{"QORTEST_SHUFFLE", "18446744073709551616"}},
+       "Error: QORTEST_SHUFFLE=\"18446744073709551616\" is too large"},
+      {{{"QORTEST_SHUFFLE", "1\n2"}},
+       "Error: QORTEST_SHUFFLE=\"1\\n2\" is neither a whole number nor random"},
+      {{{"QORTEST_JUNIT_XML", ""}}, "Error: QORTEST_JUNIT_XML=\"\" names no file"},
+      {{{"XML_OUTPUT_FILE", ""}}, "Error: XML_OUTPUT_FILE=\"\" names no file"},
+      {{{"TEST_PREMATURE_EXIT_FILE", ""}}, "Error: TEST_PREMATURE_EXIT_FILE=\"\" names no file"},
+      {{{"TEST_SHARD_STATUS_FILE", ""}}, "Error: TEST_SHARD_STATUS_FILE=\"\" names no file"},
+      // Two bad values: the first one read is named, alone.
+      {{{"QORTEST_REPEAT", "0"}, {"QORTEST_JUNIT_XML", ""}},
+       "Error: QORTEST_JUNIT_XML=\"\" names no file"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(read(row.variables).error, row.line + "\n");
+  }
+}
+
+}  // namespace
