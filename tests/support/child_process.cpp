@@ -51,10 +51,12 @@ bool hasPrefix(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The variables through which a test runner speaks to the program it runs.
+// The variables through which a test runner speaks to the program it runs, and the common colour
+// convention that the harness honours.
 bool isRunnerConvention(std::string_view text) {
-  for (const std::string_view name : {"XML_OUTPUT_FILE=", "TEST_TOTAL_SHARDS=", "TEST_SHARD_INDEX=",
-                                      "TEST_SHARD_STATUS_FILE=", "TEST_PREMATURE_EXIT_FILE="}) {
+  for (const std::string_view name :
+       {"XML_OUTPUT_FILE=", "TEST_TOTAL_SHARDS=", "TEST_SHARD_INDEX=", "TEST_SHARD_STATUS_FILE=",
+        "TEST_PREMATURE_EXIT_FILE=", "NO_COLOR="}) {
     if (hasPrefix(text, name)) {
       return true;
     }
@@ -105,8 +107,11 @@ void defaultSignals() {
 
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void becomeChild(int devNull, int outFd, int errFd, int readyFd, char** argv,
-                              char** envp) {
+                              char** envp, const char* directory) {
   defaultSignals();
+  if (directory != nullptr && ::chdir(directory) != 0) {
+    ::_exit(126);
+  }
   const bool outputPlaced =
       outFd < 0 ? ::close(STDOUT_FILENO) == 0 || errno == EBADF : ::dup2(outFd, STDOUT_FILENO) >= 0;
   if (::dup2(devNull, STDIN_FILENO) < 0 || !outputPlaced || ::dup2(errFd, STDERR_FILENO) < 0) {
@@ -222,7 +227,8 @@ ChildOutcome runChild(const ChildLaunch& launch) {
   }
   if (child == 0) {
     becomeChild(devNull.get(), out.writeEnd.get(), err.writeEnd.get(), ready.writeEnd.get(),
-                argv.data(), envp.data());
+                argv.data(), envp.data(),
+                launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str());
   }
   // Only the child may hold the write ends, or the reads below would never see their end.
   out.writeEnd.reset();

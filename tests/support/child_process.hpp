@@ -25,13 +25,15 @@ inline constexpr const char* ReadyFdVariable = "QOR_TEST_READY_FD";
 struct ChildLaunch {
   std::string program;
   std::vector<std::string> args{};  // after the program name
-  // Set on top of this process's environment, from which every QORTEST_ variable and every
-  // test runner's convention (XML_OUTPUT_FILE, TEST_SHARD_INDEX, ...) is dropped, so that the
-  // caller's settings cannot leak into a case.
+  // Set on top of this process's environment, from which every QORTEST_ variable, every test
+  // runner's convention (XML_OUTPUT_FILE, TEST_SHARD_INDEX, ...) and NO_COLOR are dropped, so
+  // that the caller's settings cannot leak into a case.
   std::vector<std::pair<std::string, std::string>> env{};
   StdoutKind stdoutKind = StdoutKind::Pipe;
   // Sends SIGINT once the child has written a byte to the descriptor named by ReadyFdVariable.
   bool interruptWhenReady = false;
+  // The directory the child starts in; empty: this process's.
+  std::string workingDirectory{};
 };
 
 struct ChildOutcome {

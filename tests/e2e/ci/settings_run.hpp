@@ -15,6 +15,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 inline constexpr const char* RealProgram = QOR_E2E_PROGRAM_REAL;
 inline constexpr const char* WrongValueProgram = QOR_E2E_PROGRAM_WRONG_VALUE;
 inline constexpr const char* InterruptibleProgram = QOR_E2E_PROGRAM_INTERRUPTIBLE;
+inline constexpr const char* FixtureProgram = QOR_E2E_PROGRAM_FIXTURE;
 
 qor::testing::ChildOutcome runWith(const char* program, Environment env,
                                    std::vector<std::string> args = {});
