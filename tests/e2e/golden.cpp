@@ -37,7 +37,10 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 }  // namespace
 
 std::string loadGolden(std::string_view name, const Substitutions& extra) {
-  std::string text = readFile(std::string(GoldenDir) + "/" + std::string(name));
+  std::string path = GoldenDir;
+  path += '/';
+  path += name;
+  std::string text = readFile(path);
   text = replaceAll(std::move(text), EscapeNotation, EscapeCharacter);
   text = replaceAll(std::move(text), "@SOURCE_DIR@", SourceDir);
   for (const auto& [placeholder, value] : extra) {

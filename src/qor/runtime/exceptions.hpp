@@ -24,7 +24,7 @@ inline constexpr std::int64_t ReraiseBlockEnd = -100;
 
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message = {}) : message(std::move(message)) {}
+  explicit Exception(std::string text = {}) : message(std::move(text)) {}
   const char* what() const noexcept override { return message.c_str(); }
 
   const char* name = "";          // the type name reports print; the raise fills it when empty

@@ -15,7 +15,7 @@ namespace qor::text {
 namespace detail {
 constexpr std::array<char, 200> makeDigits100() {
   std::array<char, 200> t{};
-  for (int n = 0; n < 100; ++n) {
+  for (std::size_t n = 0; n < 100; ++n) {
     t[2 * n] = static_cast<char>('0' + n / 10);
     t[2 * n + 1] = static_cast<char>('0' + n % 10);
   }
@@ -23,7 +23,9 @@ constexpr std::array<char, 200> makeDigits100() {
 }
 constexpr std::array<std::uint8_t, 100> makeTrailingZeros100() {
   std::array<std::uint8_t, 100> t{};
-  for (int n = 0; n < 100; ++n) t[n] = n == 0 ? 2 : (n % 10 == 0 ? 1 : 0);
+  for (std::size_t n = 0; n < 100; ++n) {
+    t[n] = static_cast<std::uint8_t>(n == 0 ? 2 : (n % 10 == 0 ? 1 : 0));
+  }
   return t;
 }
 }  // namespace detail

@@ -15,9 +15,9 @@ class TestCase;
 
 class Suite {
  public:
-  constexpr Suite(std::string_view name, StepFunction setup, const char* file = "",
-                  int line = 0) noexcept
-      : name_(name), setup_(setup), file_(file), line_(line) {}
+  constexpr Suite(std::string_view suiteName, StepFunction setupStep, const char* sourceFile = "",
+                  int sourceLine = 0) noexcept
+      : name_(suiteName), setup_(setupStep), file_(sourceFile), line_(sourceLine) {}
   Suite(const Suite&) = delete;
   Suite& operator=(const Suite&) = delete;
 
@@ -58,8 +58,8 @@ inline constinit SuiteList registeredSuites;
 class TestCase {
  public:
   // Links itself into the suite; the suite must outlive it.
-  TestCase(Suite& suite, std::string_view name, StepFunction body, const char* file = "",
-           int line = 0) noexcept;
+  TestCase(Suite& suite, std::string_view testName, StepFunction testBody,
+           const char* sourceFile = "", int sourceLine = 0) noexcept;
   TestCase(const TestCase&) = delete;
   TestCase& operator=(const TestCase&) = delete;
 
@@ -107,9 +107,9 @@ inline void Suite::append(TestCase& test) noexcept {
   last_ = &test;
 }
 
-inline TestCase::TestCase(Suite& suite, std::string_view name, StepFunction body, const char* file,
-                          int line) noexcept
-    : name_(name), body_(body), file_(file), line_(line) {
+inline TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction testBody,
+                          const char* sourceFile, int sourceLine) noexcept
+    : name_(testName), body_(testBody), file_(sourceFile), line_(sourceLine) {
   suite.append(*this);
 }
 

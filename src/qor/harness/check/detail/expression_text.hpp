@@ -71,7 +71,7 @@ constexpr std::size_t literalEnd(std::string_view text, std::size_t open) noexce
   }
   std::size_t i = open + 1;
   while (i < text.size() && text[i] != quote) {
-    i += text[i] == '\\' ? 2 : 1;
+    i += text[i] == '\\' ? std::size_t{2} : std::size_t{1};
   }
   return i < text.size() ? i + 1 : text.size();
 }
@@ -332,7 +332,7 @@ constexpr bool isNumberLiteral(std::string_view text) noexcept {
   const auto skipDigits = [&] {
     std::size_t count = 0;
     while (i < text.size() && (isDigit(text[i]) || (count > 0 && text[i] == '\''))) {
-      count += isDigit(text[i]) ? 1 : 0;
+      count += isDigit(text[i]) ? std::size_t{1} : std::size_t{0};
       ++i;
     }
     return count;
