@@ -1,8 +1,9 @@
 // Fuzzes the check macros' expression splitter: the input is an expression text. splitComparison
-// and buildCheckSite must stay inside the text, name a comparison operator token that really
+// and makeCheckSite must stay inside the text, name a comparison operator token that really
 // stands at the offset they report, and give operands that are the trimmed texts left and right
-// of it; the message must be exactly the site's fixed text around the expression. Known
-// expressions from the splitter's table must keep their answers.
+// of it; the failure record and its line (checkFailureLine) must be exactly the site's place and
+// fixed text around the expression, at the operator's column only when the operands are named.
+// Known expressions from the splitter's table must keep their answers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,16 +11,21 @@
 
 #include "fuzz_support.hpp"
 #include "qor/harness/check/detail/check_site.hpp"
+#include "qor/harness/check/detail/expression_text.hpp"
+#include "qor/harness/report/output_formatter.hpp"
 
 namespace {
 
 using qor::fuzz::require;
 using qor::harness::Comparison;
 
-constexpr std::size_t Capacity = 16384;
-constexpr std::string_view File = "fuzz/check_text.cpp";
+constexpr const char* File = "fuzz/check_text.cpp";
 constexpr std::int64_t Line = 12;
 constexpr std::int64_t Column = 7;
+
+// The site is made at compile time, as the check macros make it.
+static_assert(qor::harness::makeCheckSite(File, Line, Column, "a <= b").operatorColumn() ==
+              Column + 2);
 
 std::string_view comparisonToken(Comparison comparison) {
   switch (comparison) {
@@ -91,33 +97,67 @@ void checkOperand(std::string_view expression, const qor::harness::OperandText& 
           std::string(side) + " operand's number flag is wrong: " + shown);
 }
 
-void checkExpression(std::string_view expression) {
-  const std::string shown = "expression \"" + std::string(expression) + "\"";
-  const qor::harness::ComparisonSplit split = qor::harness::splitComparison(expression);
-  const auto site = qor::harness::buildCheckSite<Capacity>(File, Line, Column, expression);
-  if (!site.fits) {
-    return;
+// The failure line as the console shows it: "<file>(<line>, <column>): Check failed: <text>".
+std::string modelFailureLine(std::int64_t line, std::int64_t column, std::string_view expression) {
+  return std::string(File) + "(" + std::to_string(line) + ", " + std::to_string(column) +
+         "): Check failed: " + std::string(expression);
+}
+
+// The record of the site failing, and its line: the site's place, at `column`, and the very
+// expression text the site was made from (a view, not a copy).
+void checkFailure(const qor::harness::CheckSite& site, bool fatal, bool namedOperands,
+                  std::int64_t column, const std::string& shown) {
+  const qor::harness::CheckFailure failure = site.failure(fatal, namedOperands);
+  require(failure.file.data() == File && failure.file == std::string_view(File) &&
+              failure.line == site.line && failure.column == column &&
+              failure.expression.data() == site.expression.data() &&
+              failure.expression.size() == site.expression.size() && failure.fatal == fatal &&
+              failure.operands.empty(),
+          "the failure record differs: " + shown);
+  const std::string line = qor::harness::checkFailureLine(failure);
+  if (line != modelFailureLine(site.line, column, site.expression)) {
+    qor::fuzz::finding("the failure line is \"" + line + "\": " + shown);
   }
+}
+
+void checkExpression(std::string_view expression, std::int64_t line, std::int64_t column) {
+  const std::string shown = "expression \"" + std::string(expression) + "\" at line " +
+                            std::to_string(line) + ", column " + std::to_string(column);
+  const qor::harness::ComparisonSplit split = qor::harness::splitComparison(expression);
+  const qor::harness::CheckSite site = qor::harness::makeCheckSite(File, line, column, expression);
   require(site.split.isComparison == split.isComparison &&
               site.split.operatorOffset == split.operatorOffset &&
               site.split.operatorLength == split.operatorLength &&
               site.split.comparison == split.comparison,
           "the site's split differs from splitComparison: " + shown);
-  require(site.file() == File, "the site's file differs: " + shown);
-  require(site.expression() == expression, "the site's expression differs: " + shown);
-  const std::string message = std::string(File) + "(" + std::to_string(Line) + ", " +
-                              std::to_string(site.messageColumn()) +
-                              "): Check failed: " + std::string(expression);
-  require(site.message() == message, "the message differs: " + shown);
+  require(site.file == File && site.line == line && site.expressionColumn == column,
+          "the site's place differs: " + shown);
+  require(
+      site.expression.data() == expression.data() && site.expression.size() == expression.size(),
+      "the site does not view the expression it was made from: " + shown);
+  const std::int64_t operatorColumn =
+      column + (split.isComparison ? static_cast<std::int64_t>(split.operatorOffset) : 0);
+  require(site.operatorColumn() == operatorColumn,
+          "the operator column is not at the operator: " + shown);
+  for (const bool fatal : {false, true}) {
+    checkFailure(site, fatal, false, column, shown);
+    checkFailure(site, fatal, true, operatorColumn, shown);
+  }
+
+  // A check that does not compare keeps its expression whole, at its first character.
+  const qor::harness::CheckSite whole =
+      qor::harness::makeCheckSite(File, line, column, expression, false);
+  require(!whole.split.isComparison && whole.left.length == 0 && whole.right.length == 0 &&
+              whole.operatorColumn() == column,
+          "a site made without splitting splits: " + shown);
+  checkFailure(whole, true, true, column, shown);
+
   if (!split.isComparison) {
     require(site.left.length == 0 && site.right.length == 0,
             "an unsplit expression has operands: " + shown);
-    require(site.messageColumn() == Column, "an unsplit message column moved: " + shown);
     return;
   }
   checkOperator(expression, split, shown);
-  require(site.messageColumn() == Column + static_cast<std::int64_t>(split.operatorOffset),
-          "the message column is not at the operator: " + shown);
   const std::size_t rightBegin = split.operatorOffset + split.operatorLength;
   checkOperand(expression, site.left, site.leftText(), 0, split.operatorOffset, "left", shown);
   checkOperand(expression, site.right, site.rightText(), rightBegin, expression.size(), "right",
@@ -159,8 +199,9 @@ constexpr KnownSplit KnownSplits[] = {
 void checkKnownSplits() {
   for (const KnownSplit& known : KnownSplits) {
     const std::string shown = "known expression \"" + std::string(known.expression) + "\"";
-    checkExpression(known.expression);
-    const auto site = qor::harness::buildCheckSite<Capacity>(File, Line, Column, known.expression);
+    checkExpression(known.expression, Line, Column);
+    const qor::harness::CheckSite site =
+        qor::harness::makeCheckSite(File, Line, Column, known.expression);
     require(site.split.isComparison == known.isComparison, "split differs for " + shown);
     if (known.isComparison) {
       require(site.split.comparison == known.comparison &&
@@ -180,6 +221,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view expression(reinterpret_cast<const char*>(data), size);
-  checkExpression(expression);
+  // A place that varies with the input (FNV-1a of its bytes), so that the line's numbers are
+  // not always the same two; columns stay small enough for the operator's offset to be added.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < size; ++i) {
+    hash = (hash ^ data[i]) * 1099511628211ULL;
+  }
+  const auto line = static_cast<std::int64_t>(1 + hash % 2147483647ULL);
+  const auto column = static_cast<std::int64_t>((hash >> 33) % 1048576ULL);
+  checkExpression(expression, line, column);
   return 0;
 }

@@ -1,11 +1,21 @@
 // Fuzzes the JUnit writer. Input: a flag byte (bits 0-1 the test's status, bit 2 a failure is
-// reported, bit 3 it carries a failed check, bit 4 a captured exception), then NUL-separated
-// suite name, test name, check message, operand text, operand value, checkpoint line, exception
-// type, exception message and stack trace. The document fed through the formatter's events must
-// be well-formed XML 1.0 in UTF-8 by a strict reader written here, and give back every text as
-// a plain model replaces what XML cannot carry.
+// reported, bit 3 it carries a failed check, bit 4 a captured exception; bit 5 a second failure
+// with texts of its own follows, bit 6 it carries a check, bit 7 an exception), then
+// NUL-separated suite name, test name, check expression, operand text, operand value, context
+// line, exception type, exception message, stack trace, the exception's dynamic type, the skip
+// reason and up to two section names. The report the formatter writes when the run starts
+// (every selected test unfinished), and the one it writes when the last run ends, must be
+// well-formed XML 1.0 in UTF-8 by a strict reader written here, give back every text as a plain
+// model replaces what XML cannot carry, and say what a model of the failure lines says; between
+// the two, the file must not change.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +24,7 @@
 
 #include "fuzz_support.hpp"
 #include "qor/harness/report/detail/junit_formatter.hpp"
+#include "qor/harness/run/settings.hpp"
 
 namespace {
 
@@ -21,42 +32,6 @@ using qor::fuzz::require;
 using qor::harness::TestStatus;
 
 // ---- UTF-8 and the characters XML 1.0 allows
-
-// The code point of the well-formed UTF-8 sequence at `at` and its length, or nullopt.
-std::optional<std::pair<char32_t, std::size_t>> decodeUtf8(std::string_view bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    return std::pair{char32_t{lead}, std::size_t{1}};
-  } else if ((lead & 0xE0U) == 0xC0U) {
-    length = 2;
-    value = lead & 0x1FU;
-  } else if ((lead & 0xF0U) == 0xE0U) {
-    length = 3;
-    value = lead & 0x0FU;
-  } else if ((lead & 0xF8U) == 0xF0U) {
-    length = 4;
-    value = lead & 0x07U;
-  } else {
-    return std::nullopt;
-  }
-  if (bytes.size() - at < length) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0U) != 0x80U) {
-      return std::nullopt;
-    }
-    value = (value << 6) | (byte(at + i) & 0x3FU);
-  }
-  constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < Least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return std::pair{value, length};
-}
 
 bool isXmlChar(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -87,7 +62,7 @@ std::string modelReadBack(std::string_view bytes) {
   std::string out;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto decoded = decodeUtf8(bytes, i);
+    const auto decoded = qor::fuzz::decodeUtf8(bytes, i);
     if (!decoded) {
       appendUtf8(out, 0xFFFD);
       ++i;
@@ -126,7 +101,7 @@ class XmlReader {
   Element readDocument() {
     // Every byte is a well-formed XML character before any markup is looked at.
     for (std::size_t i = 0; i < doc_.size();) {
-      const auto decoded = decodeUtf8(doc_, i);
+      const auto decoded = qor::fuzz::decodeUtf8(doc_, i);
       require(decoded && isXmlChar(decoded->first), "the document holds a byte XML forbids");
       i += decoded->second;
     }
@@ -294,9 +269,17 @@ struct Input {
   bool reportsFailure = false;
   bool hasCheck = false;
   bool hasException = false;
-  std::string suite, test, checkMessage, operandText, operandValue, checkpoint, exceptionType,
-      exceptionMessage, stackTrace;
+  bool reportsSecond = false;
+  bool secondHasCheck = false;
+  bool secondHasException = false;
+  std::string suite, test, expression, operandText, operandValue, exceptionType, exceptionMessage,
+      stackTrace, dynamicType, skipReason;
+  std::optional<std::string> context;  // the context line, when the input has its field
+  std::vector<std::string> sections;
 };
+
+constexpr std::size_t SectionField = 11;
+constexpr std::size_t MaxSections = 2;
 
 Input readInput(const std::uint8_t* data, std::size_t size) {
   Input input;
@@ -308,16 +291,183 @@ Input readInput(const std::uint8_t* data, std::size_t size) {
   input.reportsFailure = (flags & 4U) != 0;
   input.hasCheck = (flags & 8U) != 0;
   input.hasException = (flags & 16U) != 0;
-  const auto fields =
-      qor::fuzz::splitFields(size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0, 9);
-  std::string* const targets[] = {
-      &input.suite,        &input.test,       &input.checkMessage,  &input.operandText,
-      &input.operandValue, &input.checkpoint, &input.exceptionType, &input.exceptionMessage,
-      &input.stackTrace};
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    *targets[i] = std::string(fields[i]);
+  input.reportsSecond = (flags & 32U) != 0;
+  input.secondHasCheck = (flags & 64U) != 0;
+  input.secondHasException = (flags & 128U) != 0;
+  const auto fields = qor::fuzz::splitFields(size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0,
+                                             SectionField + MaxSections);
+  const auto field = [&](std::size_t i) {
+    return i < fields.size() ? std::string(fields[i]) : std::string();
+  };
+  input.suite = field(0);
+  input.test = field(1);
+  input.expression = field(2);
+  input.operandText = field(3);
+  input.operandValue = field(4);
+  if (fields.size() > 5) {
+    input.context = field(5);
+  }
+  input.exceptionType = field(6);
+  input.exceptionMessage = field(7);
+  input.stackTrace = field(8);
+  input.dynamicType = field(9);
+  input.skipReason = field(10);
+  for (std::size_t i = SectionField; i < fields.size(); ++i) {
+    input.sections.emplace_back(fields[i]);
   }
   return input;
+}
+
+// What one failure report carries, as the fuzz input gives it and as the Failure is built.
+struct Report {
+  std::vector<std::string> sections;
+  std::vector<std::string> messages;
+  std::optional<std::string> expression;  // a failed check, with one operand
+  std::string operandText, operandValue;
+  bool hasException = false;
+  std::string exceptionType, dynamicType, exceptionMessage, stackTrace;
+};
+
+constexpr const char* CheckFile = "fuzz/junit.cpp";
+
+qor::harness::Failure failureOf(const Report& report) {
+  qor::harness::Failure failure;
+  failure.sections = report.sections;
+  failure.messages = report.messages;
+  if (report.expression) {
+    qor::harness::CheckFailure check;
+    check.file = CheckFile;
+    check.line = 3;
+    check.column = 5;
+    check.expression = *report.expression;
+    check.operands.push_back({report.operandText, report.operandValue});
+    failure.check = std::move(check);
+  }
+  if (report.hasException) {
+    qor::harness::CapturedException exception;
+    exception.typeName = report.exceptionType;
+    exception.dynamicType = report.dynamicType;
+    exception.message = report.exceptionMessage;
+    exception.stackTrace = report.stackTrace;
+    failure.exception = std::move(exception);
+  }
+  return failure;
+}
+
+// The lines the console shows for a report: the section path, the check's line and its operand,
+// the exception's line, then the context lines.
+std::vector<std::string> modelLines(const Report& report) {
+  std::vector<std::string> lines;
+  if (!report.sections.empty()) {
+    std::string path = "in section: " + report.sections[0];
+    for (std::size_t i = 1; i < report.sections.size(); ++i) {
+      path += " / " + report.sections[i];
+    }
+    lines.push_back(path);
+  }
+  if (report.expression) {
+    lines.push_back(std::string(CheckFile) + "(3, 5): Check failed: " + *report.expression);
+    lines.push_back(report.operandText + " was " + report.operandValue);
+  }
+  if (report.hasException) {
+    lines.push_back("Unhandled exception: " + report.exceptionMessage + " [" +
+                    report.exceptionType + "]");
+  }
+  lines.insert(lines.end(), report.messages.begin(), report.messages.end());
+  return lines;
+}
+
+// The reports the input asks for, oldest first: its own texts, then a second one with fixed
+// texts, so that which report an element's attributes come from can be told apart.
+std::vector<Report> reportsOf(const Input& input) {
+  std::vector<Report> reports;
+  if (input.reportsFailure) {
+    Report first;
+    first.sections = input.sections;
+    if (input.context) {
+      first.messages.push_back(*input.context);
+    }
+    if (input.hasCheck) {
+      first.expression = input.expression;
+    }
+    first.operandText = input.operandText;
+    first.operandValue = input.operandValue;
+    first.hasException = input.hasException;
+    first.exceptionType = input.exceptionType;
+    first.dynamicType = input.dynamicType;
+    first.exceptionMessage = input.exceptionMessage;
+    first.stackTrace = input.stackTrace;
+    reports.push_back(std::move(first));
+  }
+  if (input.reportsSecond) {
+    Report second;
+    second.messages = {"second context"};
+    if (input.secondHasCheck) {
+      second.expression = "second == report";
+    }
+    second.operandText = "second";
+    second.operandValue = "2";
+    second.hasException = input.secondHasException;
+    second.exceptionType = "SecondError";
+    second.exceptionMessage = "second exception";
+    second.stackTrace = "second trace\n";
+    reports.push_back(std::move(second));
+  }
+  return reports;
+}
+
+// What the test's <failure> or <error> says: an error, from the first report with an exception
+// (its dynamic type, else its type name), when there is one; else a failure, from the first
+// report (its check's line, else its first line). The text is every report's trace, then its
+// lines, each ending in a line break.
+struct Problem {
+  bool isError = false;
+  std::optional<std::string> type;
+  std::string message;
+  std::string text;
+};
+
+Problem modelProblem(const std::vector<Report>& reports) {
+  Problem problem;
+  const Report* firstError = nullptr;
+  const Report* firstFailure = nullptr;
+  for (const Report& report : reports) {
+    const std::vector<std::string> lines = modelLines(report);
+    if (report.hasException) {
+      problem.text += report.stackTrace;
+      firstError = firstError != nullptr ? firstError : &report;
+    } else {
+      firstFailure = firstFailure != nullptr ? firstFailure : &report;
+    }
+    for (const std::string& line : lines) {
+      problem.text += line + "\n";
+    }
+  }
+  if (firstError != nullptr) {
+    problem.isError = true;
+    const std::string& type =
+        firstError->dynamicType.empty() ? firstError->exceptionType : firstError->dynamicType;
+    if (!type.empty()) {
+      problem.type = type;
+    }
+    problem.message = firstError->exceptionMessage;
+  } else if (firstFailure != nullptr) {
+    const std::vector<std::string> lines = modelLines(*firstFailure);
+    problem.message =
+        firstFailure->expression
+            ? std::string(CheckFile) + "(3, 5): Check failed: " + *firstFailure->expression
+        : lines.empty() ? std::string()
+                        : lines.front();
+  }
+  return problem;
+}
+
+// Seconds with six decimals, the microseconds cut off below.
+std::string modelSeconds(std::chrono::nanoseconds duration) {
+  const long long micros = duration.count() / 1000;
+  char text[64];
+  std::snprintf(text, sizeof text, "%lld.%06lld", micros / 1000000, micros % 1000000);
+  return text;
 }
 
 const Element& onlyChild(const Element& parent, std::string_view name) {
@@ -341,82 +491,145 @@ void requireCounts(const Element& element, std::size_t failures, std::size_t err
   requireAttribute(element, "skipped", std::to_string(skipped));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Input input = readInput(data, size);
-
-  qor::harness::CheckFailure check;
-  check.file = "fuzz/junit.cpp";
-  check.line = 3;
-  check.column = 5;
-  check.expression = input.operandText + " == " + input.operandValue;
-  check.message = input.checkMessage;
-  check.operands.push_back({input.operandText, input.operandValue});
-  qor::harness::UnhandledException exception;
-  exception.typeName = input.exceptionType;
-  exception.message = input.exceptionMessage;
-  exception.stackTrace = input.stackTrace;
-  // The lines as the console prints them: a checkpoint, the check's message and its operand.
-  const std::vector<std::string> lines = {input.checkpoint, input.checkMessage,
-                                          input.operandText + " was " + input.operandValue};
-
-  // The path is never written: document() gives the text that runEnded would write.
-  qor::harness::JunitFormatter formatter("/nonexistent/junit.xml");
-  formatter.suiteStarted(input.suite);
-  formatter.testStarted(input.test);
-  if (input.reportsFailure) {
-    formatter.failureOccurred({lines, input.stackTrace, input.hasCheck ? &check : nullptr,
-                               input.hasException ? &exception : nullptr});
-  }
-  formatter.testEnded({input.suite, input.test, input.status, std::chrono::nanoseconds{1500}});
-  formatter.suiteEnded();
-  const std::string document = formatter.document();
-
-  const Element root = XmlReader(document).readDocument();
+// The one test case of the one suite, with the root's and the suite's counts and the root's time.
+const Element& onlyCase(const Element& root, const Input& input, std::string_view caseTime,
+                        std::string_view rootTime, std::size_t failures, std::size_t errors,
+                        std::size_t skipped) {
   require(root.name == "testsuites", "the root is not testsuites");
+  requireCounts(root, failures, errors, skipped);
+  requireAttribute(root, "time", rootTime);
   const Element& suite = onlyChild(root, "testsuite");
   requireAttribute(suite, "name", modelReadBack(input.suite));
+  requireCounts(suite, failures, errors, skipped);
   const Element& testCase = onlyChild(suite, "testcase");
   requireAttribute(testCase, "name", modelReadBack(input.test));
   requireAttribute(testCase, "classname", modelReadBack(input.suite));
-  requireAttribute(testCase, "time", "0.000001");
+  requireAttribute(testCase, "time", caseTime);
+  return testCase;
+}
 
+// The report that stands from the run's start: the selected test, unfinished, as an error.
+void checkUnfinished(const std::string& document, const Input& input) {
+  const Element root = XmlReader(document).readDocument();
+  const Element& testCase = onlyCase(root, input, "0.000000", "0.000000", 0, 1, 0);
+  const Element& error = onlyChild(testCase, "error");
+  require(error.attributes.size() == 1 && error.children.empty() && error.text.empty(),
+          "the unfinished test's error holds more than its message");
+  requireAttribute(error, "message", "the run ended before this test finished");
+}
+
+// The report of the run as the input's events tell it.
+void checkFinished(const std::string& document, const Input& input, std::string_view rootTime) {
+  const Element root = XmlReader(document).readDocument();
   if (input.status == TestStatus::OK) {
+    const Element& testCase = onlyCase(root, input, "0.000001", rootTime, 0, 0, 0);
     require(testCase.children.empty(), "a passed test has a child element");
-    requireCounts(root, 0, 0, 0);
-    requireCounts(suite, 0, 0, 0);
-    return 0;
+    return;
   }
   if (input.status == TestStatus::SKIPPED) {
+    const Element& testCase = onlyCase(root, input, "0.000001", rootTime, 0, 0, 1);
     const Element& skipped = onlyChild(testCase, "skipped");
-    require(skipped.attributes.empty() && skipped.children.empty() && skipped.text.empty(),
-            "skipped is not empty");
-    requireCounts(root, 0, 0, 1);
-    requireCounts(suite, 0, 0, 1);
-    return 0;
-  }
-  const bool isError = input.reportsFailure && input.hasException;
-  const Element& problem = onlyChild(testCase, isError ? "error" : "failure");
-  requireCounts(root, isError ? 0 : 1, isError ? 1 : 0, 0);
-  requireCounts(suite, isError ? 0 : 1, isError ? 1 : 0, 0);
-  std::string message;
-  std::string failureText;
-  if (input.reportsFailure) {
-    message = isError ? input.exceptionMessage : input.hasCheck ? input.checkMessage : lines[0];
-    failureText = input.stackTrace;
-    for (const std::string& line : lines) {
-      failureText += line + "\n";
+    require(skipped.children.empty() && skipped.text.empty(), "skipped is not empty");
+    if (input.skipReason.empty()) {
+      require(skipped.attributes.empty(), "a skip without a reason has attributes");
+    } else {
+      require(skipped.attributes.size() == 1, "skipped has more than its message");
+      requireAttribute(skipped, "message", modelReadBack(input.skipReason));
     }
+    return;
   }
-  requireAttribute(problem, "message", modelReadBack(message));
-  if (isError && !input.exceptionType.empty()) {
-    requireAttribute(problem, "type", modelReadBack(input.exceptionType));
+  const Problem want = modelProblem(reportsOf(input));
+  const Element& testCase =
+      onlyCase(root, input, "0.000001", rootTime, want.isError ? 0 : 1, want.isError ? 1 : 0, 0);
+  const Element& problem = onlyChild(testCase, want.isError ? "error" : "failure");
+  requireAttribute(problem, "message", modelReadBack(want.message));
+  if (want.type) {
+    requireAttribute(problem, "type", modelReadBack(*want.type));
   } else {
     require(problem.attribute("type") == nullptr, "a failure without a type has one");
   }
+  require(problem.attributes.size() == (want.type ? 2U : 1U),
+          "the failure element has attributes besides its type and message");
   require(problem.children.empty(), "the failure element has children");
-  require(problem.text == modelReadBack(failureText),
+  require(problem.text == modelReadBack(want.text),
           "the failure text does not read back: \"" + problem.text + "\"");
+}
+
+// The report's path, in a directory of this process's own, removed at exit.
+std::string reportDirectory;
+std::string reportPath;
+
+void removeReport() {
+  ::unlink(reportPath.c_str());
+  ::rmdir(reportDirectory.c_str());
+}
+
+std::string fileText(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  require(fd >= 0, "the report file cannot be opened");
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    require(got > 0, "the report file cannot be read");
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Memory-backed /dev/shm when there is one: every input writes the report twice, and a disk
+// file system's renames cost several times the rest of the work.
+std::string temporaryRoot() {
+  if (::access("/dev/shm", W_OK | X_OK) == 0) {
+    return "/dev/shm";
+  }
+  const char* temporary = std::getenv("TMPDIR");
+  return temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string pattern = temporaryRoot() + "/qor-junit-fuzz-XXXXXX";
+  require(::mkdtemp(pattern.data()) != nullptr, "no temporary directory for the report");
+  reportDirectory = pattern;
+  reportPath = reportDirectory + "/junit.xml";
+  std::atexit(removeReport);
+  qor::fuzz::beforeFinding = removeReport;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Input input = readInput(data, size);
+  const std::vector<Report> reports = reportsOf(input);
+  // Two runs of QORTEST_REPEAT, the tests heard in the first; their wall times add up.
+  const std::chrono::nanoseconds firstWall{static_cast<long long>(size) * 123456789LL};
+  const std::chrono::nanoseconds secondWall{(size > 0 ? data[0] : 0) * 1000003LL + 999};
+
+  ::unlink(reportPath.c_str());
+  qor::harness::JunitFormatter formatter(reportPath);
+  const qor::harness::Settings settings;
+  const qor::harness::TestName selected[] = {{input.suite, input.test}};
+  formatter.runStarted({selected, &settings, 0, 2});
+  const std::string unfinished = fileText(reportPath);
+  checkUnfinished(unfinished, input);
+
+  formatter.suiteStarted(input.suite);
+  formatter.testStarted(input.test);
+  for (const Report& report : reports) {
+    formatter.failureOccurred(failureOf(report));
+  }
+  formatter.testEnded(
+      {input.suite, input.test, input.status, std::chrono::nanoseconds{1500}, input.skipReason});
+  formatter.suiteEnded();
+  formatter.runEnded({0, 0, 0, firstWall, 0, false});
+
+  // Only the last run's end writes the whole report; until then the unfinished one stands.
+  formatter.runStarted({selected, &settings, 1, 2});
+  require(fileText(reportPath) == unfinished, "the report was written before the last run ended");
+  formatter.runEnded({0, 0, 0, secondWall, 1, true});
+  const std::string written = fileText(reportPath);
+  require(written == formatter.document(), "the written report is not the document");
+  checkFinished(written, input, modelSeconds(firstWall + secondWall));
   return 0;
 }

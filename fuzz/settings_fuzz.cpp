@@ -1,33 +1,71 @@
-// Fuzzes the settings the program reads from its environment. Input: a byte whose low four bits
-// say which of QORTEST_COLOR, QORTEST_NO_COLOR, QORTEST_OUTPUT_LVL and QORTEST_ABORT_ON_ERROR
-// are set, then their values separated by NUL bytes. Through the program's own path
-// (defaultConsoleFormatter, initHarness) each value is accepted with its documented meaning, or
-// the output level is refused with ValueError "Invalid enum value: <value>"; nothing else.
+// Fuzzes the reading of the run's settings. Input: a mask of the variables that are set (seven
+// bits a byte, in the order of Variables below; bit 7 says another byte follows), then their
+// values by position, the starting directory and the command-line arguments, all separated by
+// NUL bytes. readSettings over a map holding those variables must ask for no other name and give
+// what a model of each variable's documented rule gives, or exactly the model's line for the
+// first bad value. The output level is then parsed (parseEnum, defaultConsoleFormatter) against
+// a model of the level names: the level, or ValueError "Invalid enum value: <value>".
 #include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "qor/harness/initialization.hpp"
 #include "qor/harness/report/console_formatter.hpp"
 #include "qor/harness/report/console_settings.hpp"
-#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/settings_reader.hpp"
+#include "qor/harness/run/settings.hpp"
 #include "qor/runtime/exceptions.hpp"
 
 namespace {
 
 using qor::fuzz::require;
+using qor::harness::ColorChoice;
 using qor::harness::OutputLevel;
+using qor::harness::Settings;
+using qor::harness::Shard;
 
-struct Setting {
-  const char* name;
-  std::optional<std::string> value;  // absent when the variable is not set
+// Every variable the reader reads. The first four keep the meaning of the older one-byte mask.
+constexpr std::string_view Variables[] = {
+    "QORTEST_COLOR",
+    "QORTEST_NO_COLOR",
+    "QORTEST_OUTPUT_LVL",
+    "QORTEST_ABORT_ON_ERROR",
+    "NO_COLOR",
+    "QORTEST_LIST",
+    "QORTEST_EXACT",
+    "QORTEST_SUMMARY",
+    "QORTEST_FAIL_IF_NO_TEST_SELECTED",
+    "QORTEST_JUNIT_XML",
+    "XML_OUTPUT_FILE",
+    "QORTEST_TOTAL_SHARDS",
+    "QORTEST_SHARD_INDEX",
+    "TEST_TOTAL_SHARDS",
+    "TEST_SHARD_INDEX",
+    "QORTEST_SHUFFLE",
+    "QORTEST_REPEAT",
+    "TEST_SHARD_STATUS_FILE",
+    "TEST_PREMATURE_EXIT_FILE",
 };
+constexpr std::size_t VariableCount = std::size(Variables);
+constexpr std::size_t MaxArguments = 3;
+// Inputs without a starting-directory field are read from here.
+constexpr std::string_view DefaultStartDirectory = "/start";
+
+using Environment = std::map<std::string, std::string, std::less<>>;
+
+std::optional<std::string> valueOf(const Environment& environment, std::string_view name) {
+  const auto found = environment.find(name);
+  return found == environment.end() ? std::nullopt : std::optional(found->second);
+}
+
+// ---- The model
 
 // The level a text names: "P", then the rest with "_" skipped and A-Z read as a-z spelling
 // "rintall", "rintfailures" or "rintnone"; anything else names no level.
@@ -63,21 +101,240 @@ std::optional<OutputLevel> modelLevel(std::string_view text) {
   return std::nullopt;
 }
 
-// QORTEST_COLOR decides when set ("never" off, "always" on, else the terminal's answer);
-// otherwise a set QORTEST_NO_COLOR turns colour off.
-bool modelColor(bool terminal, const Setting& color, const Setting& noColor) {
-  if (color.value) {
-    return *color.value == "never" ? false : *color.value == "always" ? true : terminal;
+// QORTEST_COLOR decides when set ("never", "always", anything else the terminal); else a set
+// QORTEST_NO_COLOR, whatever its value, turns colour off; else a non-empty NO_COLOR does.
+ColorChoice modelColor(const Environment& environment) {
+  if (const std::optional<std::string> color = valueOf(environment, "QORTEST_COLOR")) {
+    return *color == "never"    ? ColorChoice::Never
+           : *color == "always" ? ColorChoice::Always
+                                : ColorChoice::Terminal;
   }
-  return noColor.value ? false : terminal;
+  if (valueOf(environment, "QORTEST_NO_COLOR")) {
+    return ColorChoice::Never;
+  }
+  const std::optional<std::string> noColor = valueOf(environment, "NO_COLOR");
+  return noColor && !noColor->empty() ? ColorChoice::Never : ColorChoice::Terminal;
 }
 
-void applyToEnvironment(const Setting& setting) {
-  if (setting.value) {
-    setenv(setting.name, setting.value->c_str(), 1);
-  } else {
-    unsetenv(setting.name);
+// The value as the error line quotes it: in double quotes, \" \\ \n \t, \xNN in upper case for
+// the other ASCII control bytes and for each byte that starts no well-formed UTF-8 sequence;
+// well-formed sequences past ASCII stay as they are.
+std::string modelQuoted(std::string_view bytes) {
+  constexpr std::string_view Hex = "0123456789ABCDEF";
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const auto decoded = qor::fuzz::decodeUtf8(bytes, i);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F || !decoded) {
+      out += "\\x";
+      out += Hex[byte / 16];
+      out += Hex[byte % 16];
+    } else {
+      out.append(bytes.substr(i, decoded->second));
+      i += decoded->second;
+      continue;
+    }
+    ++i;
   }
+  return out + "\"";
+}
+
+// The first complaint made, as its one line; later ones are dropped.
+struct Complaints {
+  std::string line;
+
+  void add(std::string_view name, std::string_view value, std::string_view complaint) {
+    if (line.empty()) {
+      line = "Error: " + std::string(name) + "=" + modelQuoted(value) + " " +
+             std::string(complaint) + "\n";
+    }
+  }
+};
+
+enum class NumberText : std::uint8_t { Number, NotANumber, TooLarge };
+
+struct ModelNumber {
+  NumberText kind = NumberText::NotANumber;
+  std::uint64_t value = 0;
+};
+
+// Decimal digits only. Too large is decided on the digits without their leading zeros, compared
+// as text with 2^64 - 1, so no arithmetic can overflow on the way.
+ModelNumber modelNumber(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return {};
+  }
+  constexpr std::string_view Greatest = "18446744073709551615";
+  const std::size_t firstSignificant = text.find_first_not_of('0');
+  const std::string_view digits = firstSignificant == std::string_view::npos
+                                      ? std::string_view{}
+                                      : text.substr(firstSignificant);
+  if (digits.size() > Greatest.size() || (digits.size() == Greatest.size() && digits > Greatest)) {
+    return {NumberText::TooLarge, 0};
+  }
+  std::uint64_t value = 0;
+  for (const char digit : digits) {
+    value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+  return {NumberText::Number, value};
+}
+
+// A count: a number, and at least 1 when `positive`.
+std::optional<std::uint64_t> modelCount(std::string_view name, std::string_view text, bool positive,
+                                        Complaints& complaints) {
+  const ModelNumber number = modelNumber(text);
+  if (number.kind == NumberText::NotANumber) {
+    complaints.add(name, text, "is not a whole number");
+  } else if (number.kind == NumberText::TooLarge) {
+    complaints.add(name, text, "is too large");
+  } else if (positive && number.value == 0) {
+    complaints.add(name, text, "must be at least 1");
+  } else {
+    return number.value;
+  }
+  return std::nullopt;
+}
+
+// A report path: never empty; relative ones joined to the starting directory with one "/",
+// unless there is no starting directory.
+std::optional<std::string> modelPath(const Environment& environment, std::string_view name,
+                                     std::string_view startDirectory, Complaints& complaints) {
+  const std::optional<std::string> path = valueOf(environment, name);
+  if (!path) {
+    return std::nullopt;
+  }
+  if (path->empty()) {
+    complaints.add(name, *path, "names no file");
+    return std::nullopt;
+  }
+  if (path->front() == '/' || startDirectory.empty()) {
+    return path;
+  }
+  const bool slashed = startDirectory.back() == '/';
+  return std::string(startDirectory) + (slashed ? "" : "/") + *path;
+}
+
+// A shard pair: both or neither; the total is judged before the index, then the index must be
+// below the total, which the line quotes as written.
+std::optional<Shard> modelShard(const Environment& environment, std::string_view totalName,
+                                std::string_view indexName, Complaints& complaints) {
+  const std::optional<std::string> total = valueOf(environment, totalName);
+  const std::optional<std::string> index = valueOf(environment, indexName);
+  if (!total && !index) {
+    return std::nullopt;
+  }
+  if (!index) {
+    complaints.add(totalName, *total, "is set without " + std::string(indexName));
+    return std::nullopt;
+  }
+  if (!total) {
+    complaints.add(indexName, *index, "is set without " + std::string(totalName));
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> count = modelCount(totalName, *total, true, complaints);
+  const std::optional<std::uint64_t> position = modelCount(indexName, *index, false, complaints);
+  if (!count || !position) {
+    return std::nullopt;
+  }
+  if (*position >= *count) {
+    complaints.add(indexName, *index,
+                   "must be below " + std::string(totalName) + " (" + *total + ")");
+    return std::nullopt;
+  }
+  return Shard{*count, *position};
+}
+
+struct ModelSettings {
+  Settings settings;
+  std::string error;
+};
+
+// Switches count by existence; bad values are judged in the order the report file, the shards,
+// the shuffle, the repetitions and the two runner files are read.
+ModelSettings modelSettings(const Environment& environment,
+                            const std::vector<std::string>& arguments,
+                            std::string_view startDirectory) {
+  const auto present = [&](std::string_view name) { return environment.contains(name); };
+  ModelSettings model;
+  Settings& want = model.settings;
+  Complaints complaints;
+  want.color = modelColor(environment);
+  want.outputLevel = valueOf(environment, "QORTEST_OUTPUT_LVL");
+  want.filters = arguments;
+  want.exactTest = valueOf(environment, "QORTEST_EXACT");
+  want.abortOnError = present("QORTEST_ABORT_ON_ERROR");
+  want.list = present("QORTEST_LIST");
+  want.listExact = valueOf(environment, "QORTEST_LIST") == "exact";
+  want.summary = present("QORTEST_SUMMARY");
+  want.failIfNoTestSelected = present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
+
+  // Our own name wins while set, even when its value is refused.
+  want.junitPath =
+      modelPath(environment, present("QORTEST_JUNIT_XML") ? "QORTEST_JUNIT_XML" : "XML_OUTPUT_FILE",
+                startDirectory, complaints);
+  // One of our pair set is enough to leave the runner's pair unread.
+  const bool ownPair = present("QORTEST_TOTAL_SHARDS") || present("QORTEST_SHARD_INDEX");
+  want.shard =
+      ownPair ? modelShard(environment, "QORTEST_TOTAL_SHARDS", "QORTEST_SHARD_INDEX", complaints)
+              : modelShard(environment, "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", complaints);
+  if (const std::optional<std::string> shuffle = valueOf(environment, "QORTEST_SHUFFLE")) {
+    const ModelNumber seed = modelNumber(*shuffle);
+    if (*shuffle == "random") {
+      want.shuffleSeedFromClock = true;
+    } else if (seed.kind == NumberText::Number) {
+      want.shuffleSeed = seed.value;
+    } else {
+      complaints.add("QORTEST_SHUFFLE", *shuffle,
+                     seed.kind == NumberText::TooLarge ? "is too large"
+                                                       : "is neither a whole number nor random");
+    }
+  }
+  if (const std::optional<std::string> repeat = valueOf(environment, "QORTEST_REPEAT")) {
+    want.repeat = modelCount("QORTEST_REPEAT", *repeat, true, complaints).value_or(1);
+  }
+  want.shardStatusFile =
+      modelPath(environment, "TEST_SHARD_STATUS_FILE", startDirectory, complaints);
+  want.prematureExitFile =
+      modelPath(environment, "TEST_PREMATURE_EXIT_FILE", startDirectory, complaints);
+  model.error = complaints.line;
+  return model;
+}
+
+// ---- The checks
+
+void checkSettings(const Settings& got, const Settings& want, const std::string& shown) {
+  const auto same = [&](bool holds, std::string_view what) {
+    if (!holds) {
+      qor::fuzz::finding("readSettings gives another " + std::string(what) + " for " + shown);
+    }
+  };
+  same(got.color == want.color, "colour choice");
+  same(got.outputLevel == want.outputLevel, "output level");
+  same(got.filters == want.filters, "filter list");
+  same(got.exactTest == want.exactTest, "exact test");
+  same(got.shard.has_value() == want.shard.has_value() &&
+           (!got.shard ||
+            (got.shard->total == want.shard->total && got.shard->index == want.shard->index)),
+       "shard");
+  same(got.shuffleSeed == want.shuffleSeed, "shuffle seed");
+  same(got.shuffleSeedFromClock == want.shuffleSeedFromClock, "random shuffle");
+  same(got.abortOnError == want.abortOnError, "abort setting");
+  same(got.list == want.list, "list setting");
+  same(got.listExact == want.listExact, "exact list setting");
+  same(got.repeat == want.repeat, "repetition count");
+  same(got.summary == want.summary, "summary setting");
+  same(got.failIfNoTestSelected == want.failIfNoTestSelected, "no-test-selected setting");
+  same(got.junitPath == want.junitPath, "JUnit path");
+  same(got.shardStatusFile == want.shardStatusFile, "shard status file");
+  same(got.prematureExitFile == want.prematureExitFile, "premature exit file");
 }
 
 // parseEnum on one text, against the model: the level, or exactly the documented ValueError.
@@ -99,59 +356,83 @@ void checkParse(std::string_view text) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const unsigned present = size > 0 ? data[0] : 0;
-  const std::vector<std::string_view> values =
-      qor::fuzz::splitFields(size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0, 4);
-  Setting settings[] = {{"QORTEST_COLOR", {}},
-                        {"QORTEST_NO_COLOR", {}},
-                        {"QORTEST_OUTPUT_LVL", {}},
-                        {"QORTEST_ABORT_ON_ERROR", {}}};
-  for (std::size_t i = 0; i < std::size(settings); ++i) {
-    if ((present >> i) & 1U) {
-      settings[i].value = std::string(i < values.size() ? values[i] : std::string_view{});
-    }
-    applyToEnvironment(settings[i]);
-  }
-  const Setting& color = settings[0];
-  const Setting& noColor = settings[1];
-  const Setting& level = settings[2];
-  const Setting& abortOnError = settings[3];
-
-  // The raw text may hold NUL bytes that no environment value can; parseEnum takes it anyway.
-  checkParse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (level.value) {
-    checkParse(*level.value);
-  }
-
-  for (const bool terminal : {false, true}) {
-    require(qor::harness::colorOutputFrom(terminal) == modelColor(terminal, color, noColor),
-            "colorOutputFrom differs");
-  }
-
+// The console built from the settings: colour from the choice (the terminal's answer for
+// Terminal), the level from its text (PRINT_ALL when unset), or the level's ValueError.
+void checkConsole(const Settings& settings) {
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  const bool wantColor = settings.color == ColorChoice::Always ||
+                         (settings.color == ColorChoice::Terminal && terminal);
   const std::optional<OutputLevel> wantLevel =
-      level.value ? modelLevel(*level.value) : OutputLevel::PRINT_ALL;
+      settings.outputLevel ? modelLevel(*settings.outputLevel) : OutputLevel::PRINT_ALL;
   try {
-    const auto formatter = qor::harness::defaultConsoleFormatter();
+    const auto formatter = qor::harness::defaultConsoleFormatter(settings);
     require(wantLevel.has_value(), "defaultConsoleFormatter accepted an unknown level");
     require(formatter->outputLevel() == *wantLevel, "defaultConsoleFormatter's level differs");
-    require(formatter->colorOutput() == modelColor(terminal, color, noColor),
-            "defaultConsoleFormatter's colour differs");
+    require(formatter->colorOutput() == wantColor, "defaultConsoleFormatter's colour differs");
   } catch (const qor::runtime::ValueError& error) {
     require(!wantLevel.has_value(), "defaultConsoleFormatter refused a valid level");
-    require(error.message == "Invalid enum value: " + *level.value,
+    require(error.message == "Invalid enum value: " + *settings.outputLevel,
             "defaultConsoleFormatter's message is \"" + error.message + "\"");
   } catch (...) {
     qor::fuzz::finding("defaultConsoleFormatter threw something other than ValueError");
   }
+}
 
-  // Only existence counts for the abort setting, whatever the value.
-  qor::harness::resetHarnessState();
-  qor::harness::initHarness();
-  require(qor::harness::harnessState().abortOnError() == abortOnError.value.has_value(),
-          "abortOnError does not follow QORTEST_ABORT_ON_ERROR's presence");
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t mask = 0;
+  std::size_t used = 0;
+  for (unsigned shift = 0; used < size && shift < VariableCount;) {
+    const std::uint8_t byte = data[used++];
+    mask |= static_cast<std::uint32_t>(byte & 0x7FU) << shift;
+    shift += 7;
+    if ((byte & 0x80U) == 0) {
+      break;
+    }
+  }
+  const std::vector<std::string_view> fields =
+      qor::fuzz::splitFields(data + used, size - used, VariableCount + 1 + MaxArguments);
+
+  Environment environment;
+  std::string shown = "variables";
+  for (std::size_t i = 0; i < VariableCount; ++i) {
+    if ((mask >> i) & 1U) {
+      const std::string value(i < fields.size() ? fields[i] : std::string_view{});
+      environment.emplace(Variables[i], value);
+      shown += " " + std::string(Variables[i]) + "=" + modelQuoted(value);
+    }
+  }
+  const std::string startDirectory(fields.size() > VariableCount ? fields[VariableCount]
+                                                                 : DefaultStartDirectory);
+  std::vector<std::string> arguments;
+  for (std::size_t i = VariableCount + 1; i < fields.size(); ++i) {
+    arguments.emplace_back(fields[i]);
+  }
+  shown += ", start directory " + modelQuoted(startDirectory);
+
+  const qor::harness::ParsedSettings parsed = qor::harness::readSettings(
+      [&](const char* name) -> std::optional<std::string> {
+        if (std::find(std::begin(Variables), std::end(Variables), name) == std::end(Variables)) {
+          qor::fuzz::finding("readSettings asks for " + std::string(name) +
+                             ", a name the model does not know");
+        }
+        return valueOf(environment, name);
+      },
+      arguments, startDirectory);
+  const ModelSettings want = modelSettings(environment, arguments, startDirectory);
+  require(parsed.error == want.error, "readSettings's error is \"" + parsed.error + "\", want \"" +
+                                          want.error + "\" for " + shown);
+  if (want.error.empty()) {
+    checkSettings(parsed.settings, want.settings, shown);
+  }
+
+  // The raw text may hold NUL bytes that no environment value can; parseEnum takes it anyway.
+  checkParse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (want.settings.outputLevel) {
+    checkParse(*want.settings.outputLevel);
+  }
+  // The program builds its console from the settings read, when they were accepted.
+  checkConsole(want.error.empty() ? parsed.settings : want.settings);
   return 0;
 }
