@@ -12,7 +12,7 @@ class AbortOnError : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(AbortOnError, StopsAtTheFirstFailure) {
   const ProgramCase& c = GetParam();
-  EXPECT_TRUE(sameRun(c.name, expectedRunOf(c), runCase(c)));
+  EXPECT_TRUE(matchesGoldens(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, AbortOnError,

@@ -14,7 +14,7 @@ class Colour : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(Colour, StylesTheReportWhenColourIsOn) {
   const ProgramCase& c = GetParam();
-  EXPECT_TRUE(sameRun(c.name, expectedRunOf(c), runCase(c)));
+  EXPECT_TRUE(matchesGoldens(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(

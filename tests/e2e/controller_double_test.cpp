@@ -13,7 +13,7 @@ class ControllerDouble : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ControllerDouble, ReportsWhatTheControllerDid) {
   const ProgramCase& c = GetParam();
-  EXPECT_TRUE(sameRun(c.name, expectedRunOf(c), runCase(c)));
+  EXPECT_TRUE(matchesGoldens(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(Doubles, ControllerDouble,

@@ -1,11 +1,14 @@
 // Reading golden files and writing texts back in their notation.
 #include "golden.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "build_paths.hpp"
+#include "text_difference.hpp"
 
 namespace qor::e2e {
 namespace {
@@ -34,6 +37,18 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
+// The lines of a text, each with its line break.
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string loadGolden(std::string_view name, const Substitutions& extra) {
@@ -47,6 +62,26 @@ std::string loadGolden(std::string_view name, const Substitutions& extra) {
     text = replaceAll(std::move(text), placeholder, value);
   }
   return text;
+}
+
+bool refreshingGoldens() { return std::getenv("QOR_REFRESH_GOLDENS") != nullptr; }
+
+void refreshGolden(std::string_view name, const std::string& actual) {
+  std::string path = GoldenDir;
+  path += '/';
+  path += name;
+  const std::string old = readFile(path);
+  const std::vector<std::string_view> oldLines = splitLines(old);
+  const std::string expected = loadGolden(name);
+  const std::vector<std::string_view> expectedLines = splitLines(expected);
+  std::string refreshed;
+  const std::vector<std::string_view> actualLines = splitLines(actual);
+  for (std::size_t i = 0; i < actualLines.size(); ++i) {
+    const bool kept = i < expectedLines.size() && i < oldLines.size() &&
+                      describeDifference(expectedLines[i], actualLines[i]).empty();
+    refreshed += kept ? std::string(oldLines[i]) : toGoldenNotation(std::string(actualLines[i]));
+  }
+  std::ofstream(path, std::ios::binary) << refreshed;
 }
 
 std::string toGoldenNotation(std::string text) {

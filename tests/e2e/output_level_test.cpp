@@ -12,7 +12,7 @@ class OutputLevel : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(OutputLevel, PrintsTheStatusLinesOfItsLevel) {
   const ProgramCase& c = GetParam();
-  EXPECT_TRUE(sameRun(c.name, expectedRunOf(c), runCase(c)));
+  EXPECT_TRUE(matchesGoldens(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(

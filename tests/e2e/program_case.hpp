@@ -26,6 +26,9 @@ struct ProgramCase {
 
 ExpectedRun expectedRunOf(const ProgramCase& c);
 ChildOutcome runCase(const ProgramCase& c);
+// Runs the case and compares what it left with its golden files, refreshing them first when
+// golden files are being refreshed.
+::testing::AssertionResult matchesGoldens(const ProgramCase& c);
 
 inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 

@@ -16,7 +16,7 @@ class UserProgramRun : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(UserProgramRun, ReportsAsTheGoldenFileSays) {
   const ProgramCase& c = GetParam();
-  EXPECT_TRUE(sameRun(c.name, expectedRunOf(c), runCase(c)));
+  EXPECT_TRUE(matchesGoldens(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, UserProgramRun,

@@ -1,18 +1,22 @@
 // The value texts of check operands, written into the operand line's string.
 #include "qor/harness/check/operand_text.hpp"
 
+#include <cfloat>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "qor/text/digitsutils.hpp"
 #include "qor/text/formatfloat.hpp"
+#include "qor/text/utf8.hpp"
 
 namespace qor::harness {
 
 namespace {
 
-// Pointers print in lower case; escapes in upper case, as in \x1B.
+// Pointers and bytes print in lower case; escapes in upper case, as in \x1B.
 constexpr std::string_view HexDigits = "0123456789abcdef";
 constexpr std::string_view EscapeHexDigits = "0123456789ABCDEF";
 
@@ -22,39 +26,15 @@ void appendHexByte(std::string& out, unsigned char byte) {
   out += EscapeHexDigits[byte & 0xF];
 }
 
-// The length of the valid UTF-8 sequence that starts at bytes[i], or 0 when none does.
-std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
+// "\x{D800}": a code unit that is no Unicode scalar value.
+void appendCodeEscape(std::string& out, char32_t code) {
+  out += "\\x{";
+  std::string digits;
+  for (char32_t rest = code; rest != 0; rest >>= 4) {
+    digits.insert(digits.begin(), EscapeHexDigits[rest & 0xF]);
   }
-  if (i + length > bytes.size()) {
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      return 0;
-    }
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are not valid UTF-8.
-  const char32_t smallest = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
-  if (code < smallest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-    return 0;
-  }
-  return length;
+  out += digits.empty() ? "0" : digits;
+  out += '}';
 }
 
 // Escapes one ASCII byte for a quoted text; returns false for bytes written as they are.
@@ -74,30 +54,55 @@ bool appendEscaped(std::string& out, unsigned char byte, char quote) {
   return true;
 }
 
-void appendUtf8(std::string& out, char32_t code) {
+// A code point inside quotes: ASCII escaped as in a narrow text, C1 controls as \xNN, other
+// scalar values in UTF-8, anything else as \x{N}.
+void appendCodePoint(std::string& out, char32_t code, char quote) {
   if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    if (!appendEscaped(out, static_cast<unsigned char>(code), quote)) {
+      out += static_cast<char>(code);
+    }
+  } else if (code < 0xA0) {
+    appendHexByte(out, static_cast<unsigned char>(code));
+  } else if (!text::isScalarValue(code)) {
+    appendCodeEscape(out, code);
   } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    text::appendUtf8(out, code);
+  }
+}
+
+// The shortest of the texts printf makes with 1, 2, ... significant digits that reads back as
+// the same value, up to `digits` (which always reads back).
+template <class Value, class Read>
+std::string shortestText(Value value, int digits, const char* format, Read read) {
+  char text[64];
+  for (int precision = 1; precision < digits; ++precision) {
+    std::snprintf(text, sizeof text, format, precision, value);
+    if (read(text) == value) {
+      return text;
+    }
+  }
+  std::snprintf(text, sizeof text, format, digits, value);
+  return text;
+}
+
+void appendUnsigned128(std::string& out, UnsignedInt128 value) {
+  char digits[40];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) {
+    out += digits[--count];
   }
 }
 
 }  // namespace
 
-void ValueText::plain(std::string_view text) { static_cast<std::string*>(target_)->append(text); }
+void ValueText::plain(std::string_view text) { target_->append(text); }
 
 void ValueText::quoted(std::string_view bytes) {
-  std::string& out = *static_cast<std::string*>(target_);
+  std::string& out = *target_;
   out += '"';
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -109,7 +114,7 @@ void ValueText::quoted(std::string_view bytes) {
       ++i;
       continue;
     }
-    const std::size_t length = utf8SequenceLength(bytes, i);
+    const std::size_t length = text::wellFormedUtf8Length(bytes.substr(i));
     if (length == 0) {
       appendHexByte(out, byte);
       ++i;
@@ -121,22 +126,71 @@ void ValueText::quoted(std::string_view bytes) {
   out += '"';
 }
 
-void ValueText::signedInteger(std::int64_t value) {
-  text::addInt(*static_cast<std::string*>(target_), value);
+void ValueText::quotedUnits(const char16_t* units, std::size_t count) {
+  std::string& out = *target_;
+  out += '"';
+  for (std::size_t i = 0; i < count; ++i) {
+    char32_t code = units[i];
+    // A high surrogate followed by a low one is one code point.
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    appendCodePoint(out, code, '"');
+  }
+  out += '"';
 }
 
-void ValueText::unsignedInteger(std::uint64_t value) {
-  text::addIntImpl(*static_cast<std::string*>(target_), value);
+void ValueText::quotedUnits(const char32_t* units, std::size_t count) {
+  std::string& out = *target_;
+  out += '"';
+  for (std::size_t i = 0; i < count; ++i) {
+    appendCodePoint(out, units[i], '"');
+  }
+  out += '"';
 }
 
-void ValueText::floating(double value) {
-  text::addFloat(*static_cast<std::string*>(target_), value);
+void ValueText::signedInteger(std::int64_t value) { text::addInt(*target_, value); }
+
+void ValueText::unsignedInteger(std::uint64_t value) { text::addIntImpl(*target_, value); }
+
+void ValueText::signedInteger128(Int128 value) {
+  if (value < 0) {
+    *target_ += '-';
+    appendUnsigned128(*target_, -static_cast<UnsignedInt128>(value));
+  } else {
+    appendUnsigned128(*target_, static_cast<UnsignedInt128>(value));
+  }
+}
+
+void ValueText::unsignedInteger128(UnsignedInt128 value) { appendUnsigned128(*target_, value); }
+
+void ValueText::floating(double value) { text::addFloat(*target_, value); }
+
+void ValueText::floating32(float value) {
+  // The shortest decimal that reads back as the float, laid out as the double it names is:
+  // no shorter decimal names that double.
+  const std::string shortest = shortestText(
+      static_cast<double>(value), FLT_DECIMAL_DIG, "%.*g",
+      [](const char* text) { return static_cast<double>(std::strtof(text, nullptr)); });
+  text::addFloat(*target_, std::strtod(shortest.c_str(), nullptr));
+}
+
+void ValueText::floatingLong(long double value) {
+  std::string shortest = shortestText(value, LDBL_DECIMAL_DIG, "%.*Lg",
+                                      [](const char* text) { return std::strtold(text, nullptr); });
+  // As the double text does: an integral value keeps ".0".
+  if (shortest.find_first_of(".einn") == std::string::npos) {
+    shortest += ".0";
+  }
+  *target_ += shortest;
 }
 
 void ValueText::boolean(bool value) { plain(value ? "true" : "false"); }
 
 void ValueText::byteCharacter(unsigned char byte) {
-  std::string& out = *static_cast<std::string*>(target_);
+  std::string& out = *target_;
   out += '\'';
   if (byte >= 0x80) {
     appendHexByte(out, byte);
@@ -147,30 +201,21 @@ void ValueText::byteCharacter(unsigned char byte) {
 }
 
 void ValueText::character(char32_t code) {
-  std::string& out = *static_cast<std::string*>(target_);
+  std::string& out = *target_;
   out += '\'';
-  if (code < 0x80) {
-    if (!appendEscaped(out, static_cast<unsigned char>(code), '\'')) {
-      out += static_cast<char>(code);
-    }
-  } else if (code <= 0xFF && code >= 0x80 && code < 0xA0) {
-    appendHexByte(out, static_cast<unsigned char>(code));
-  } else if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-    out += "\\x{";
-    std::string digits;
-    for (char32_t rest = code; rest != 0; rest >>= 4) {
-      digits.insert(digits.begin(), EscapeHexDigits[rest & 0xF]);
-    }
-    out += digits;
-    out += '}';
-  } else {
-    appendUtf8(out, code);
-  }
+  appendCodePoint(out, code, '\'');
   out += '\'';
 }
 
+void ValueText::byte(unsigned char value) {
+  std::string& out = *target_;
+  out += "0x";
+  out += HexDigits[value >> 4];
+  out += HexDigits[value & 0xF];
+}
+
 void ValueText::pointer(const void* address) {
-  std::string& out = *static_cast<std::string*>(target_);
+  std::string& out = *target_;
   out += "0x";
   auto bits = reinterpret_cast<std::uintptr_t>(address);
   char digits[2 * sizeof(bits)];
@@ -187,7 +232,13 @@ void ValueText::pointer(const void* address) {
 void ValueText::streamed(void (*write)(std::ostream&, const void*), const void* value) {
   std::ostringstream stream;
   write(stream, value);
-  static_cast<std::string*>(target_)->append(stream.str());
+  target_->append(stream.str());
+}
+
+void ValueText::unshowable(std::size_t size) {
+  *target_ += "{?} (";
+  text::addInt(*target_, static_cast<std::int64_t>(size));
+  *target_ += size == 1 ? " byte)" : " bytes)";
 }
 
 }  // namespace qor::harness

@@ -1,54 +1,103 @@
-// How a check shows an operand's value in its "<operand> was <value>" line: numbers in the
-// system's number text, bool as true/false, characters in single quotes, strings in double
-// quotes with escapes, pointers in hex or nullptr, enums as their underlying integer, and user
-// types through toString found by argument-dependent lookup, else operator<<. The templates
-// pick the form in the test's own file; ValueText writes it in the library.
+// How a check shows a value in its "<operand> was <value>" line. Numbers in the system's number
+// text (a float in its own shortest text, a long double exact enough to read back, 128-bit
+// integers exact); bool as true/false; characters in single quotes; narrow, wide and UTF-8
+// strings in double quotes with escapes; pointers in hex or nullptr; std::byte as 0xNN; enums as
+// their underlying integer; std::optional as its value or nullopt; pairs and tuples as (a, b);
+// ranges as {a, b, c} and maps as {key: value}, cut after MaxShownElements with "...".
+//
+// A type of one's own is shown through a toString(const T&) declared in its namespace, or in
+// namespace qor for a type one does not own (a customisation point found at the check), else
+// through operator<<. Any other type shows as "{?}" with its size in bytes. The templates pick
+// the form in the test's own file; ValueText writes it in the library.
 #pragma once
 
 #include <compare>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+
+namespace qor {
+
+// Carries a value to an argument-dependent lookup of toString that also searches namespace qor,
+// where a test author may declare toString for a type from elsewhere: std::string
+// qor::toString(const their::Type&). It converts back to the value it holds.
+template <class T>
+struct Shown {
+  const T& value;
+  operator const T&() const noexcept { return value; }  // NOLINT: converts on purpose
+};
+
+}  // namespace qor
 
 namespace qor::harness {
+
+// GCC's and Clang's 128-bit integers; __extension__ keeps -Wpedantic quiet about them.
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UnsignedInt128;
+
+// Elements of a range shown before the rest is cut to "...".
+inline constexpr std::size_t MaxShownElements = 32;
 
 // The value text of one operand being written; each call appends.
 class ValueText {
  public:
-  explicit ValueText(void* target) noexcept : target_(target) {}
+  explicit ValueText(std::string* target) noexcept : target_(target) {}
 
   void plain(std::string_view text);
   // In double quotes, with \" \\ \n \t escaped and \xNN for other control bytes and for bytes
   // that are not valid UTF-8.
   void quoted(std::string_view bytes);
+  // A string of wide code units (UTF-16 or UTF-32 code units, or wchar_t), in double quotes as
+  // UTF-8; a unit that is no Unicode scalar value shows as \x{N}.
+  void quotedUnits(const char16_t* units, std::size_t count);
+  void quotedUnits(const char32_t* units, std::size_t count);
   void signedInteger(std::int64_t value);
   void unsignedInteger(std::uint64_t value);
+  void signedInteger128(Int128 value);
+  void unsignedInteger128(UnsignedInt128 value);
   void floating(double value);
+  // The shortest text that reads back as the same float.
+  void floating32(float value);
+  // The shortest text that reads back as the same long double.
+  void floatingLong(long double value);
   void boolean(bool value);
   // In single quotes; control characters, quotes and backslashes escaped as in quoted().
   // A byte of a narrow character type past ASCII is \xNN; a wide one is its code point in
   // UTF-8, or \x{N} when it is no Unicode scalar value.
   void byteCharacter(unsigned char byte);
   void character(char32_t code);
+  void byte(unsigned char value);
   void pointer(const void* address);
   // What operator<< writes for the value.
   void streamed(void (*write)(std::ostream&, const void*), const void* value);
+  // "{?} (<size> bytes)", for a value that cannot be shown.
+  void unshowable(std::size_t size);
 
  private:
-  void* target_;
+  std::string* target_;
 };
+
+template <class T>
+void writeValue(ValueText& out, const T& value);
 
 namespace detail {
 
 // Stops unqualified lookup here, so that toString below is found by argument-dependent lookup
-// only, in the namespace of the user's type.
+// only: in the namespaces of the user's type, and in qor through Shown.
 void toString() = delete;
 
 template <class T>
-concept HasToString = requires(const T& value) {
+concept HasOwnToString = requires(const T& value) {
   std::string_view(toString(value));
+};
+template <class T>
+concept HasQorToString = requires(const T& value) {
+  std::string_view(toString(::qor::Shown<T>{value}));
 };
 
 template <class T>
@@ -61,11 +110,69 @@ concept CharacterType = std::same_as<T, char> || std::same_as<T, wchar_t> ||
     std::same_as<T, char8_t> || std::same_as<T, char16_t> || std::same_as<T, char32_t>;
 
 template <class T>
-inline constexpr bool CannotShow = false;
+concept OrderingType = std::same_as<T, std::strong_ordering> ||
+    std::same_as<T, std::weak_ordering> || std::same_as<T, std::partial_ordering>;
+
+template <class T>
+concept Range = requires(const T& range) {
+  range.begin();
+  range.end();
+};
+
+template <class T>
+concept TupleLike = requires {
+  std::tuple_size<T>::value;
+};
+
+// std::optional and its kind, told by their members (so that <optional> need not be included).
+template <class T>
+concept OptionalLike = requires(const T& optional) {
+  optional.has_value();
+  *optional;
+  optional.value();
+};
+
+// A map's element: a pair whose key is const.
+template <class T>
+concept KeyValue = requires(const T& element) {
+  element.first;
+  element.second;
+}
+&&std::is_const_v<typename T::first_type>;
 
 template <class T>
 void streamValue(std::ostream& stream, const void* value) {
   stream << *static_cast<const T*>(value);
+}
+
+template <class Tuple, std::size_t... I>
+void writeTuple(ValueText& out, const Tuple& tuple, std::index_sequence<I...>) {
+  using std::get;
+  out.plain("(");
+  ((out.plain(I == 0 ? "" : ", "), ::qor::harness::writeValue(out, get<I>(tuple))), ...);
+  out.plain(")");
+}
+
+template <class T>
+void writeRange(ValueText& out, const T& range) {
+  out.plain("{");
+  std::size_t shown = 0;
+  for (const auto& element : range) {
+    if (shown == MaxShownElements) {
+      out.plain(", ...");
+      break;
+    }
+    out.plain(shown == 0 ? "" : ", ");
+    if constexpr (KeyValue<std::remove_cvref_t<decltype(element)>>) {
+      ::qor::harness::writeValue(out, element.first);
+      out.plain(": ");
+      ::qor::harness::writeValue(out, element.second);
+    } else {
+      ::qor::harness::writeValue(out, element);
+    }
+    ++shown;
+  }
+  out.plain("}");
 }
 
 }  // namespace detail
@@ -78,9 +185,7 @@ void writeValue(ValueText& out, const T& value) {
     out.plain("nullptr");
   } else if constexpr (std::same_as<Decayed, bool>) {
     out.boolean(value);
-  } else if constexpr (std::same_as<Decayed, std::strong_ordering> ||
-                       std::same_as<Decayed, std::weak_ordering> ||
-                       std::same_as<Decayed, std::partial_ordering>) {
+  } else if constexpr (OrderingType<Decayed>) {
     out.plain(value < 0 ? "less" : value > 0 ? "greater" : value == 0 ? "equal" : "unordered");
   } else if constexpr (CharacterType<Decayed>) {
     if constexpr (std::same_as<Decayed, char> || std::same_as<Decayed, char8_t>) {
@@ -88,16 +193,28 @@ void writeValue(ValueText& out, const T& value) {
     } else {
       out.character(static_cast<char32_t>(value));
     }
+  } else if constexpr (std::same_as<Decayed, std::byte>) {
+    out.byte(static_cast<unsigned char>(value));
+  } else if constexpr (std::same_as<Decayed, Int128>) {
+    out.signedInteger128(value);
+  } else if constexpr (std::same_as<Decayed, UnsignedInt128>) {
+    out.unsignedInteger128(value);
   } else if constexpr (std::signed_integral<Decayed>) {
     out.signedInteger(static_cast<std::int64_t>(value));
   } else if constexpr (std::unsigned_integral<Decayed>) {
     out.unsignedInteger(static_cast<std::uint64_t>(value));
+  } else if constexpr (std::same_as<Decayed, float>) {
+    out.floating32(value);
+  } else if constexpr (std::same_as<Decayed, long double>) {
+    out.floatingLong(value);
   } else if constexpr (std::floating_point<Decayed>) {
     out.floating(static_cast<double>(value));
-  } else if constexpr (HasToString<Decayed>) {
+  } else if constexpr (HasOwnToString<Decayed>) {
     out.plain(std::string_view(toString(value)));
+  } else if constexpr (HasQorToString<Decayed>) {
+    out.plain(std::string_view(toString(::qor::Shown<Decayed>{value})));
   } else if constexpr (std::is_enum_v<Decayed>) {
-    writeValue(out, static_cast<std::underlying_type_t<Decayed>>(value));
+    ::qor::harness::writeValue(out, static_cast<std::underlying_type_t<Decayed>>(value));
   } else if constexpr (std::same_as<Decayed, const char*> || std::same_as<Decayed, char*> ||
                        std::same_as<Decayed, const char8_t*> || std::same_as<Decayed, char8_t*>) {
     if (value == nullptr) {
@@ -105,11 +222,29 @@ void writeValue(ValueText& out, const T& value) {
     } else {
       out.quoted(reinterpret_cast<const char*>(value));
     }
+  } else if constexpr (std::same_as<Decayed, const char16_t*> || std::same_as<Decayed, char16_t*> ||
+                       std::same_as<Decayed, const char32_t*> || std::same_as<Decayed, char32_t*> ||
+                       std::same_as<Decayed, const wchar_t*> || std::same_as<Decayed, wchar_t*>) {
+    if (value == nullptr) {
+      out.plain("nullptr");
+    } else {
+      ::qor::harness::writeValue(out, std::basic_string_view(value));
+    }
   } else if constexpr (std::convertible_to<const Decayed&, std::string_view>) {
     out.quoted(std::string_view(value));
   } else if constexpr (std::convertible_to<const Decayed&, std::u8string_view>) {
     const std::u8string_view text(value);
     out.quoted(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  } else if constexpr (std::convertible_to<const Decayed&, std::u16string_view>) {
+    const std::u16string_view text(value);
+    out.quotedUnits(text.data(), text.size());
+  } else if constexpr (std::convertible_to<const Decayed&, std::u32string_view>) {
+    const std::u32string_view text(value);
+    out.quotedUnits(text.data(), text.size());
+  } else if constexpr (std::convertible_to<const Decayed&, std::wstring_view>) {
+    // wchar_t holds UTF-32 code units on the platforms qor builds for.
+    const std::wstring_view text(value);
+    out.quotedUnits(reinterpret_cast<const char32_t*>(text.data()), text.size());
   } else if constexpr (std::is_pointer_v<Decayed> &&
                        std::is_function_v<std::remove_pointer_t<Decayed>>) {
     if (value == nullptr) {
@@ -125,12 +260,26 @@ void writeValue(ValueText& out, const T& value) {
     }
   } else if constexpr (Streamable<Decayed>) {
     out.streamed(&streamValue<Decayed>, &value);
+  } else if constexpr (OptionalLike<Decayed>) {
+    if (value) {
+      ::qor::harness::writeValue(out, *value);
+    } else {
+      out.plain("nullopt");
+    }
+  } else if constexpr (Range<Decayed>) {
+    writeRange(out, value);
+  } else if constexpr (TupleLike<Decayed>) {
+    writeTuple(out, value, std::make_index_sequence<std::tuple_size_v<Decayed>>{});
   } else {
-    static_assert(CannotShow<T>,
-                  "a check cannot show this operand's type: declare `std::string toString(const "
-                  "T&)` in the type's namespace, or `std::ostream& operator<<(std::ostream&, "
-                  "const T&)`");
+    out.unshowable(sizeof(Decayed));
   }
+}
+
+// Appends the value's text to out.
+template <class T>
+void appendValueText(std::string& out, const T& value) {
+  ValueText text(&out);
+  ::qor::harness::writeValue(text, value);
 }
 
 }  // namespace qor::harness

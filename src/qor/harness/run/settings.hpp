@@ -26,25 +26,25 @@ enum class ColorChoice : std::uint8_t {
 
 struct Settings {
   // The console report.
-  ColorChoice color = ColorChoice::Terminal;    // QORTEST_COLOR, QORTEST_NO_COLOR, NO_COLOR
-  std::optional<std::string> outputLevel;       // QORTEST_OUTPUT_LVL, parsed by the console
+  ColorChoice color = ColorChoice::Terminal;  // QORTEST_COLOR, QORTEST_NO_COLOR, NO_COLOR
+  std::optional<std::string> outputLevel;     // QORTEST_OUTPUT_LVL, parsed by the console
   // Selection and order.
-  std::vector<std::string> filters;             // the command line after the program name
-  std::optional<std::string> exactTest;         // QORTEST_EXACT: one test's exact selector
-  std::optional<Shard> shard;                   // the QORTEST_ pair, else the TEST_ pair
-  std::optional<std::uint64_t> shuffleSeed;     // QORTEST_SHUFFLE: a number, or random
-  bool shuffleSeedFromClock = false;            // QORTEST_SHUFFLE=random, until start-up draws
+  std::vector<std::string> filters;          // the command line after the program name
+  std::optional<std::string> exactTest;      // QORTEST_EXACT: one test's exact selector
+  std::optional<Shard> shard;                // the QORTEST_ pair, else the TEST_ pair
+  std::optional<std::uint64_t> shuffleSeed;  // QORTEST_SHUFFLE: a number, or random
+  bool shuffleSeedFromClock = false;         // QORTEST_SHUFFLE=random, until start-up draws
   // The run.
-  bool abortOnError = false;                    // QORTEST_ABORT_ON_ERROR present
-  bool list = false;                            // QORTEST_LIST present
-  bool listExact = false;                       // QORTEST_LIST=exact
-  std::uint64_t repeat = 1;                     // QORTEST_REPEAT
-  bool summary = false;                         // QORTEST_SUMMARY present
-  bool failIfNoTestSelected = false;            // QORTEST_FAIL_IF_NO_TEST_SELECTED present
+  bool abortOnError = false;          // QORTEST_ABORT_ON_ERROR present
+  bool list = false;                  // QORTEST_LIST present
+  bool listExact = false;             // QORTEST_LIST=exact
+  std::uint64_t repeat = 1;           // QORTEST_REPEAT
+  bool summary = false;               // QORTEST_SUMMARY present
+  bool failIfNoTestSelected = false;  // QORTEST_FAIL_IF_NO_TEST_SELECTED present
   // Files, as absolute paths (resolved against the starting directory).
-  std::optional<std::string> junitPath;         // QORTEST_JUNIT_XML, else XML_OUTPUT_FILE
-  std::optional<std::string> shardStatusFile;   // TEST_SHARD_STATUS_FILE
-  std::optional<std::string> prematureExitFile; // TEST_PREMATURE_EXIT_FILE
+  std::optional<std::string> junitPath;          // QORTEST_JUNIT_XML, else XML_OUTPUT_FILE
+  std::optional<std::string> shardStatusFile;    // TEST_SHARD_STATUS_FILE
+  std::optional<std::string> prematureExitFile;  // TEST_PREMATURE_EXIT_FILE
 };
 
 }  // namespace qor::harness

@@ -59,7 +59,8 @@ class TestCase {
  public:
   // Links itself into the suite; the suite must outlive it.
   TestCase(Suite& suite, std::string_view testName, StepFunction testBody,
-           const char* sourceFile = "", int sourceLine = 0) noexcept;
+           const char* sourceFile = "", int sourceLine = 0,
+           const char* skipReason = nullptr) noexcept;
   TestCase(const TestCase&) = delete;
   TestCase& operator=(const TestCase&) = delete;
 
@@ -68,6 +69,8 @@ class TestCase {
   // The source file and line that declare the test.
   const char* file() const noexcept { return file_; }
   int line() const noexcept { return line_; }
+  // Why the test is registered as skipped, or null: a skipped test's body never runs.
+  const char* skipReason() const noexcept { return skipReason_; }
   const TestCase* next() const noexcept { return next_; }
 
  private:
@@ -76,6 +79,7 @@ class TestCase {
   StepFunction body_;
   const char* file_;
   int line_;
+  const char* skipReason_;
   TestCase* next_ = nullptr;
 };
 
@@ -108,8 +112,12 @@ inline void Suite::append(TestCase& test) noexcept {
 }
 
 inline TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction testBody,
-                          const char* sourceFile, int sourceLine) noexcept
-    : name_(testName), body_(testBody), file_(sourceFile), line_(sourceLine) {
+                          const char* sourceFile, int sourceLine, const char* skipReason) noexcept
+    : name_(testName),
+      body_(testBody),
+      file_(sourceFile),
+      line_(sourceLine),
+      skipReason_(skipReason) {
   suite.append(*this);
 }
 
@@ -140,4 +148,14 @@ inline TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction 
   static void body();                                                                           \
   static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body, __FILE__, \
                                                            __LINE__};                           \
+  static void body()
+
+// Declares a test registered as skipped: it is reported SKIPPED with the reason, and its body,
+// which still compiles, never runs.
+#define QOR_SKIPPED_TEST(variable, testName, reason) \
+  QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, QOR_CONCAT_(qorTestBody, __COUNTER__))
+#define QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, body)                     \
+  static void body();                                                                   \
+  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body,   \
+                                                           __FILE__, __LINE__, reason}; \
   static void body()

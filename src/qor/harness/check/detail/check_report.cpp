@@ -1,72 +1,145 @@
-// reportCheckFailure and the texts of an unexpected exception in a raises-check.
+// The failure records of the checks, handed to the run's one road for failures. Part of the check
+// that called it: no frame of its own, the check marked its line already.
 #include "qor/harness/check/detail/check_report.hpp"
 
 #include <cxxabi.h>
 
-#include <cstdlib>
 #include <exception>
-#include <memory>
 #include <typeinfo>
 #include <utility>
 
-#include "qor/harness/check/detail/test_abort.hpp"
+#include "qor/harness/check/check_failure.hpp"
+#include "qor/harness/check/context.hpp"
+#include "qor/harness/check/detail/test_control.hpp"
+#include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/runtime/exceptions.hpp"
 
 namespace qor::harness {
 
-// Part of the check that called it: no frame of its own, the check marked its line already.
-void reportCheckFailure(CheckFailure failure) {
+namespace {
+
+CheckFailure failureAt(const CheckSite& site, std::int64_t column, bool fatal) {
+  CheckFailure failure;
+  failure.file = site.file;
+  failure.line = site.line;
+  failure.column = column;
+  failure.expression = site.expression;
+  failure.fatal = fatal;
+  return failure;
+}
+
+void addOperand(CheckFailure& failure, std::string_view text, std::string value) {
+  failure.operands.push_back(OperandValue{std::string(text), std::move(value)});
+}
+
+// Hands the failure over; a fatal check on the test's own thread then ends the test. On any other
+// thread it goes on like a QOR_CHK: unwinding a thread the harness does not own would end the
+// process. During unwinding, or in a fixture's teardown, a throw would end it too.
+void report(CheckFailure failure) {
   const bool fatal = failure.fatal;
   Failure report;
+  report.messages = contextLines();
   report.check = std::move(failure);
   reportFailure(std::move(report));
-  if (fatal && onRunningTestsThread()) {
+  if (fatal && fatalCheckMayThrow()) {
     throw TestAborted{};
   }
 }
 
-void addPlainOperand(CheckFailure& failure, std::string_view text, std::string_view value) {
-  failure.operands.push_back(OperandValue{std::string(text), std::string(value)});
-}
-
-void rethrowIfTestAborted() {
-  try {
-    throw;
-  } catch (const TestAborted&) {
-    throw;
-  } catch (...) {
-    // Any other exception is the check's to report.
-  }
-}
-
-std::string demangledTypeName(const std::type_info& type) {
-  int status = 0;
-  const std::unique_ptr<char, void (*)(void*)> name(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
-}
-
-void addRaisedOperand(CheckFailure& failure) {
-  std::string typeName;
+// The type name and message of the exception being handled.
+std::pair<std::string, std::string> raisedTypeAndMessage() {
   std::string message = runtime::getCurrentExceptionMsg();
   try {
     throw;
   } catch (const runtime::Exception& e) {
-    typeName = exceptionTypeName(&e);
+    return {std::string(exceptionTypeName(&e)), std::move(message)};
   } catch (const std::exception& e) {
-    typeName = demangledTypeName(typeid(e));
+    return {demangledTypeName(typeid(e)), std::move(message)};
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    typeName = type == nullptr ? exceptionTypeName(nullptr) : demangledTypeName(*type);
+    return {type == nullptr ? std::string(exceptionTypeName(nullptr)) : demangledTypeName(*type),
+            std::move(message)};
   }
+}
+
+}  // namespace
+
+void reportComparisonFailure(const CheckSite& site, bool fatal, Comparison op, std::string left,
+                             std::string right) {
+  const ComparisonSplit split = splitComparison(site.expression);
+  if (!split.isComparison || split.comparison != op) {
+    CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
+    addOperand(failure, "left operand", std::move(left));
+    addOperand(failure, "right operand", std::move(right));
+    report(std::move(failure));
+    return;
+  }
+  CheckFailure failure = failureAt(
+      site, site.expressionColumn + static_cast<std::int64_t>(split.operatorOffset), fatal);
+  const std::size_t rightBegin = split.operatorOffset + split.operatorLength;
+  const OperandText leftText = operandText(site.expression, 0, split.operatorOffset);
+  const OperandText rightText = operandText(site.expression, rightBegin, site.expression.size());
+  if (!leftText.isLiteral) {
+    addOperand(failure, site.expression.substr(leftText.offset, leftText.length), std::move(left));
+  }
+  if (!rightText.isLiteral) {
+    addOperand(failure, site.expression.substr(rightText.offset, rightText.length),
+               std::move(right));
+  }
+  report(std::move(failure));
+}
+
+void reportUnaryFailure(const CheckSite& site, bool fatal) {
+  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
+  addOperand(failure, site.expression, "false");
+  report(std::move(failure));
+}
+
+void reportNearFailure(const CheckSite& site, std::string_view actualText,
+                       std::string_view expectedText, std::string_view toleranceText,
+                       std::string actual, std::string expected, std::string tolerance) {
+  CheckFailure failure = failureAt(site, site.expressionColumn, false);
+  addOperand(failure, actualText, std::move(actual));
+  addOperand(failure, expectedText, std::move(expected));
+  addOperand(failure, toleranceText, std::move(tolerance));
+  report(std::move(failure));
+}
+
+void reportNothingRaised(const CheckSite& site, bool fatal) {
+  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
+  addOperand(failure, "nothing", "raised");
+  report(std::move(failure));
+}
+
+void reportUnwantedRaise(const CheckSite& site, bool fatal) {
+  rethrowIfTestControl();
+  auto [typeName, message] = raisedTypeAndMessage();
+  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
   std::string value = "raised";
   if (!message.empty()) {
     value += ": ";
     value += message;
   }
-  addPlainOperand(failure, typeName, value);
+  addOperand(failure, typeName, std::move(value));
+  report(std::move(failure));
+}
+
+void rethrowIfTestControl() {
+  try {
+    throw;
+  } catch (const TestAborted&) {
+    throw;
+  } catch (const TestSkipped&) {
+    throw;
+  } catch (...) {
+    // Any other exception is the check's to judge.
+  }
+}
+
+bool raisedMessageIs(std::string_view message) {
+  return runtime::getCurrentExceptionMsg() == message;
 }
 
 }  // namespace qor::harness

@@ -1,38 +1,47 @@
-// The library's side of a failed check: the record handed to the run, its operand lines, and what
-// an unexpected exception in a raises-check was. The check macros call these only when a check
-// has failed.
+// The library's side of a failed check. The check macros call these only when a check has
+// failed, with its operands' values already turned into text, so that the template code a check
+// leaves in a test file is small; the expression's split into operands, the failure line and the
+// report are made here.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
-#include "qor/harness/check/check_failure.hpp"
+#include "qor/harness/check/detail/check_site.hpp"
+#include "qor/harness/check/detail/expression_text.hpp"
 #include "qor/harness/check/operand_text.hpp"
 
 namespace qor::harness {
 
-// Reports the failed check (run/detail/failure_report.hpp). A fatal check on the test's own
-// thread then ends the test; on any other thread it goes on like a QOR_CHK, since unwinding a
-// thread that the harness does not own would end the process.
-void reportCheckFailure(CheckFailure failure);
-
-// Appends the operand line "<text> was <value>".
+// The text of a value as a failed check shows it.
 template <class T>
-void addOperand(CheckFailure& failure, std::string_view text, const T& value) {
-  failure.operands.push_back(OperandValue{std::string(text), {}});
-  ValueText out(&failure.operands.back().value);
-  writeValue(out, value);
+std::string valueText(const T& value) {
+  std::string text;
+  ValueText out(&text);
+  ::qor::harness::writeValue(out, value);
+  return text;
 }
-void addPlainOperand(CheckFailure& failure, std::string_view text, std::string_view value);
 
-// Inside the handler of an exception that a raises-check did not expect: rethrows it when it is
-// a QOR_REQUIRE's end of the test, which no check may stop.
-void rethrowIfTestAborted();
-// Inside that handler: the operand line "<type> was raised: <message>" of the exception.
-void addRaisedOperand(CheckFailure& failure);
-
-// A readable name for a C++ type, as the compiler's ABI demangles it.
-std::string demangledTypeName(const std::type_info& type);
+// A comparison `op` that did not hold. When the text splits at that operator, each operand line
+// names its text (literals get none); otherwise no text could be named for certain, and the
+// lines say "left operand" and "right operand" at the expression's first column.
+void reportComparisonFailure(const CheckSite& site, bool fatal, Comparison op, std::string left,
+                             std::string right);
+// An expression that was false.
+void reportUnaryFailure(const CheckSite& site, bool fatal);
+// QOR_CHK_NEAR: the three operands with their values.
+void reportNearFailure(const CheckSite& site, std::string_view actualText,
+                       std::string_view expectedText, std::string_view toleranceText,
+                       std::string actual, std::string expected, std::string tolerance);
+// A raises-check that saw nothing raised.
+void reportNothingRaised(const CheckSite& site, bool fatal);
+// Inside the handler of an exception a raises-check did not want: "<type> was raised:
+// <message>". An exception that ends or skips the test is rethrown instead: no check may stop it.
+void reportUnwantedRaise(const CheckSite& site, bool fatal);
+// Inside a handler: an exception that ends or skips the test is rethrown.
+void rethrowIfTestControl();
+// Inside a handler: whether the message of the exception being handled is `message` (the
+// message of the system's own exceptions, what() of a std::exception).
+bool raisedMessageIs(std::string_view message);
 
 }  // namespace qor::harness

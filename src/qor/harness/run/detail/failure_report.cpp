@@ -2,6 +2,7 @@
 // outside any test, and the end of the run at the first failure.
 #include "qor/harness/run/detail/failure_report.hpp"
 
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/test_forms.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
@@ -18,6 +20,9 @@
 namespace qor::harness {
 
 namespace {
+
+// Set while a fixture's destructor runs on this thread.
+thread_local bool inFixtureTeardown = false;
 
 // No formatter hears of a failure that belongs to no test: it goes to standard error as the
 // console would show it, and the program's result becomes 1.
@@ -43,6 +48,9 @@ void reportFailure(Failure failure) {
     return;
   }
   test->status = TestStatus::FAILED;
+  if (failure.sections.empty()) {
+    failure.sections = test->sections.path();
+  }
   failure.endsRun = state.settings().abortOnError;
   try {
     QOR_AT(deliverToFormatters(
@@ -56,6 +64,21 @@ void reportFailure(Failure failure) {
   if (failure.endsRun) {
     QOR_AT(endProgramAtFirstFailure());
   }
+}
+
+bool fatalCheckMayThrow() noexcept {
+  return onRunningTestsThread() && std::uncaught_exceptions() == 0 && !inFixtureTeardown;
+}
+
+FixtureTeardown::~FixtureTeardown() {
+  if (begun_) {
+    inFixtureTeardown = false;
+  }
+}
+
+void FixtureTeardown::begin() noexcept {
+  begun_ = true;
+  inFixtureTeardown = true;
 }
 
 bool onRunningTestsThread() noexcept {

@@ -18,4 +18,9 @@ void reportFailure(Failure failure);
 // the test by unwinding.
 bool onRunningTestsThread() noexcept;
 
+// Whether a failed QOR_REQUIRE here may end the test by throwing: on the test's own thread, and
+// neither while an exception unwinds nor in a fixture's teardown (a destructor, where a throw
+// would end the process).
+bool fatalCheckMayThrow() noexcept;
+
 }  // namespace qor::harness

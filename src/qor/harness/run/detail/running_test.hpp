@@ -4,10 +4,13 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "qor/harness/report/output_formatter.hpp"
+#include "qor/harness/run/detail/section_tracker.hpp"
 
 namespace qor::harness {
 
@@ -20,6 +23,12 @@ struct RunningTest {
   // A failed check whose report a formatter interrupted by raising; the test's own thread hands
   // it to the capture of that exception.
   std::optional<CheckFailure> interruptedCheck;
+  // The path of sections and table rows of the body's current run, and the path at which an
+  // exception last started to unwind it, for that exception's report.
+  SectionTracker sections;
+  std::vector<std::string> unwoundSections;
+  // Set by QOR_SKIP; the test ends SKIPPED unless it failed.
+  std::optional<std::string> skipReason;
 };
 
 }  // namespace qor::harness

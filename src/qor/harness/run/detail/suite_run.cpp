@@ -11,8 +11,9 @@
 #include <typeinfo>
 #include <utility>
 
-#include "qor/harness/check/detail/check_report.hpp"
-#include "qor/harness/check/detail/test_abort.hpp"
+#include "qor/harness/check/context.hpp"
+#include "qor/harness/check/detail/test_control.hpp"
+#include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
@@ -77,6 +78,8 @@ CapturedException capturedException() {
 std::exception_ptr captureException(RunningTest& test) noexcept {
   try {
     Failure failure;
+    failure.sections = std::exchange(test.unwoundSections, {});
+    failure.messages = takeUnwoundContextLines();
     failure.check = std::exchange(test.interruptedCheck, std::nullopt);
     failure.exception = capturedException();
     reportFailure(std::move(failure));
@@ -97,26 +100,43 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
   deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
 
   std::exception_ptr held;
-  {
+  if (test.skipReason() != nullptr) {
+    // Registered as skipped: the body never runs.
+    running.skipReason = test.skipReason();
+  } else {
     const RunningTestScope scope(running);
-    try {
-      if (suite.setup() != nullptr) {
-        suite.setup()();
+    bool again = false;
+    do {
+      {
+        const std::lock_guard lock(harnessState().reportLock());
+        running.sections.startRun();
+        running.unwoundSections.clear();
       }
-      test.body()();
-    } catch (const TestAborted&) {
-      // A failed QOR_REQUIRE was reported already; the test just ends.
-    } catch (...) {
-      callerLine.mark();
-      held = captureException(running);
-    }
+      takeUnwoundContextLines();
+      try {
+        if (suite.setup() != nullptr) {
+          suite.setup()();
+        }
+        test.body()();
+      } catch (const TestAborted&) {
+        // A failed QOR_REQUIRE was reported already; this path of the test just ends.
+      } catch (const TestSkipped& skip) {
+        running.skipReason = skip.reason;
+      } catch (...) {
+        callerLine.mark();
+        held = captureException(running);
+      }
+      const std::lock_guard lock(harnessState().reportLock());
+      again = !held && !running.skipReason && running.sections.needsAnotherRun();
+    } while (again);
   }
 
   // Closing steps. An exception raised here replaces the held one.
   callerLine.mark();
   const TestStatus status = [&] {
     const std::lock_guard lock(harnessState().reportLock());
-    return running.status;
+    return running.status == TestStatus::OK && running.skipReason ? TestStatus::SKIPPED
+                                                                  : running.status;
   }();
   if (status == TestStatus::FAILED) {
     runtime::setProgramResult(1);

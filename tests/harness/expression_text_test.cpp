@@ -1,38 +1,47 @@
-// The compile-time facts of a check: the failure line with the column of the comparison
-// operator, the splitter's answer on a table of plain and tricky expressions, and which operands
-// are number literals (they get no " was " line).
+// The text of a check's expression as a failure reads it: the column of the comparison operator
+// in the failure line, the splitter's answer on a table of plain and tricky expressions, and
+// which operands are literals (they get no " was " line).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "qor/harness/check/detail/check_site.hpp"
+#include "qor/harness/check/detail/expression_text.hpp"
 #include "qor/harness/report/output_formatter.hpp"
 
 namespace {
 
-using qor::harness::CheckSite;
 using qor::harness::Comparison;
 using qor::harness::isNumberLiteral;
-using qor::harness::makeCheckSite;
+using qor::harness::isTextLiteral;
+using qor::harness::operandText;
 using qor::harness::splitComparison;
 
 // The expression's first column for a check written two columns in: "  QOR_CHK(".
 constexpr std::int64_t TwoColumnsIn = 10;
 
-// Built by the compiler, as every check's site is.
-static_assert(
-    makeCheckSite("t.cpp", 13, TwoColumnsIn, "rate == DefaultOvershootDeg").operatorColumn() == 15);
+// An expression's split, with its operands' texts.
+struct Split {
+  qor::harness::ComparisonSplit split;
+  std::string left;
+  bool leftIsLiteral = false;
+  std::string right;
+  bool rightIsLiteral = false;
+};
 
-// The site of a check with its texts kept alive for the test.
-CheckSite siteOf(const char* file, std::int64_t line, std::int64_t column,
-                 const std::string& expression) {
-  return makeCheckSite(file, line, column, expression);
-}
-
-// The failure line as a failing check of that site reports it.
-std::string failureLineOf(const CheckSite& site) {
-  return qor::harness::checkFailureLine(site.failure(false, site.split.isComparison));
+Split splitOf(std::string_view expression) {
+  Split result;
+  result.split = splitComparison(expression);
+  if (result.split.isComparison) {
+    const auto left = operandText(expression, 0, result.split.operatorOffset);
+    const auto right = operandText(
+        expression, result.split.operatorOffset + result.split.operatorLength, expression.size());
+    result.left = expression.substr(left.offset, left.length);
+    result.leftIsLiteral = left.isLiteral;
+    result.right = expression.substr(right.offset, right.length);
+    result.rightIsLiteral = right.isLiteral;
+  }
+  return result;
 }
 
 TEST(CheckSiteTest, MessagesOfTheRadarLockChecks) {
@@ -62,9 +71,14 @@ TEST(CheckSiteTest, MessagesOfTheRadarLockChecks) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     const std::string file = "/src/test_radar_lock.cpp";
-    const CheckSite site = siteOf(file.c_str(), row.line, TwoColumnsIn, row.expression);
-    EXPECT_EQ(failureLineOf(site), file + row.position + ": Check failed: " + row.expression);
-    EXPECT_EQ(site.expression, row.expression);
+    qor::harness::CheckFailure failure;
+    failure.file = file;
+    failure.line = row.line;
+    failure.column =
+        TwoColumnsIn + static_cast<std::int64_t>(splitComparison(row.expression).operatorOffset);
+    failure.expression = row.expression;
+    EXPECT_EQ(qor::harness::checkFailureLine(failure),
+              file + row.position + ": Check failed: " + row.expression);
   }
 }
 
@@ -99,13 +113,13 @@ TEST(CheckSiteTest, SplitsAtTheTopLevelComparison) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expression);
-    const CheckSite site = siteOf("f.cpp", 1, 0, row.expression);
+    const Split site = splitOf(row.expression);
     ASSERT_TRUE(site.split.isComparison);
     EXPECT_EQ(site.split.comparison, row.comparison);
-    EXPECT_EQ(site.leftText(), row.left);
-    EXPECT_EQ(site.left.isNumberLiteral, row.leftIsLiteral);
-    EXPECT_EQ(site.rightText(), row.right);
-    EXPECT_EQ(site.right.isNumberLiteral, row.rightIsLiteral);
+    EXPECT_EQ(site.left, row.left);
+    EXPECT_EQ(site.leftIsLiteral, row.leftIsLiteral);
+    EXPECT_EQ(site.right, row.right);
+    EXPECT_EQ(site.rightIsLiteral, row.rightIsLiteral);
   }
 }
 
@@ -136,17 +150,15 @@ class SplitterTest : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(SplitterTest, SplitsWhereTheCompilerDoes) {
   const SplitRow& row = GetParam();
-  const CheckSite site = siteOf("f.cpp", 1, 0, row.expression);
+  const Split site = splitOf(row.expression);
   ASSERT_EQ(site.split.isComparison, row.splits);
   if (!row.splits) {
-    EXPECT_EQ(site.operatorColumn(), 0);
     return;
   }
   EXPECT_EQ(site.split.comparison, row.comparison);
   EXPECT_EQ(site.split.operatorOffset, row.offset);
-  EXPECT_EQ(site.operatorColumn(), static_cast<std::int64_t>(row.offset));
-  EXPECT_EQ(site.leftText(), row.left);
-  EXPECT_EQ(site.rightText(), row.right);
+  EXPECT_EQ(site.left, row.left);
+  EXPECT_EQ(site.right, row.right);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,6 +219,21 @@ INSTANTIATE_TEST_SUITE_P(
         // closed by '>' followed by "> 1"; the splitter takes '>' and the check, whose compiler
         // saw '<', names no operand.
         SplitRow{"x<y>>1", true, Comparison::Greater, 4, "x<y>", "1"}));
+
+TEST(CheckSiteTest, TextLiteralsAreLiteralsToo) {
+  for (const char* text : {"\"x\"", "u8\"x\"", "L'a'", "'\\''", "R\"(a \" b)\"", "\"\""}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(isTextLiteral(text));
+  }
+  for (const char* text : {"s", "\"a\" \"b\"", "f(\"x\")", "x\"", "\"x\".size()", "'"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(isTextLiteral(text));
+  }
+  // A text literal operand gets no line, like a number.
+  const Split split = splitOf("name == \"y\"");
+  EXPECT_FALSE(split.leftIsLiteral);
+  EXPECT_TRUE(split.rightIsLiteral);
+}
 
 TEST(CheckSiteTest, NumberLiterals) {
   for (const char* text :

@@ -1,0 +1,18 @@
+// demangledTypeName through the Itanium ABI's demangler, which GCC and Clang both provide.
+#include "qor/harness/check/detail/type_name.hpp"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace qor::harness {
+
+std::string demangledTypeName(const std::type_info& type) {
+  int status = 0;
+  const std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+}  // namespace qor::harness

@@ -1,0 +1,97 @@
+// The checks on exceptions. QOR_CHK_RAISES(expr, Type) holds when evaluating expr raises Type or
+// a type derived from it; QOR_CHK_RAISES_WITH(expr, Type, "message") when that exception's
+// message is also the given text (the message of the system's own exceptions, what() of a
+// std::exception); QOR_CHK_RAISES_ANY(expr) when expr raises anything; QOR_CHK_NO_RAISE(expr)
+// when it raises nothing. A failure shows the type and message that were raised, or that nothing
+// was. Each has a QOR_REQUIRE_ form that ends the test. expr may be a throw-expression, and Type
+// may be const. The end of a test (a failed QOR_REQUIRE, QOR_SKIP) passes through every one.
+#pragma once
+
+#include "qor/harness/check/check.hpp"
+
+#define QOR_RAISES_CHECK_(macroName, fatal, argumentsText, text, expression, ...) \
+  do {                                                                            \
+    QOR_CHECK_SITE_(qorCheckSite_, macroName, argumentsText, text);               \
+    using QorRaisedType_ = __VA_ARGS__;                                           \
+    bool qorRaised_ = false;                                                      \
+    try {                                                                         \
+      QOR_AT(static_cast<void>(expression));                                      \
+    } catch (const QorRaisedType_&) {                                             \
+      qorRaised_ = true;                                                          \
+    } catch (...) {                                                               \
+      qorRaised_ = true;                                                          \
+      QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));          \
+    }                                                                             \
+    if (!qorRaised_) {                                                            \
+      QOR_AT(::qor::harness::reportNothingRaised(qorCheckSite_, fatal));          \
+    }                                                                             \
+  } while (false)
+
+#define QOR_RAISES_WITH_CHECK_(macroName, fatal, argumentsText, text, expression, type, message) \
+  do {                                                                                           \
+    QOR_CHECK_SITE_(qorCheckSite_, macroName, argumentsText, text);                              \
+    using QorRaisedType_ = type;                                                                 \
+    bool qorRaised_ = false;                                                                     \
+    try {                                                                                        \
+      QOR_AT(static_cast<void>(expression));                                                     \
+    } catch (const QorRaisedType_&) {                                                            \
+      qorRaised_ = true;                                                                         \
+      if (!::qor::harness::raisedMessageIs(message)) {                                           \
+        QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));                       \
+      }                                                                                          \
+    } catch (...) {                                                                              \
+      qorRaised_ = true;                                                                         \
+      QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));                         \
+    }                                                                                            \
+    if (!qorRaised_) {                                                                           \
+      QOR_AT(::qor::harness::reportNothingRaised(qorCheckSite_, fatal));                         \
+    }                                                                                            \
+  } while (false)
+
+#define QOR_RAISES_ANY_CHECK_(macroName, fatal, text, ...)                    \
+  do {                                                                        \
+    QOR_CHECK_SITE_(qorCheckSite_, macroName, text, text " raises anything"); \
+    bool qorRaised_ = false;                                                  \
+    try {                                                                     \
+      QOR_AT(static_cast<void>(__VA_ARGS__));                                 \
+    } catch (...) {                                                           \
+      ::qor::harness::rethrowIfTestControl();                                 \
+      qorRaised_ = true;                                                      \
+    }                                                                         \
+    if (!qorRaised_) {                                                        \
+      QOR_AT(::qor::harness::reportNothingRaised(qorCheckSite_, fatal));      \
+    }                                                                         \
+  } while (false)
+
+#define QOR_NO_RAISE_CHECK_(macroName, fatal, text, ...)                     \
+  do {                                                                       \
+    QOR_CHECK_SITE_(qorCheckSite_, macroName, text, text " raises nothing"); \
+    try {                                                                    \
+      QOR_AT(static_cast<void>(__VA_ARGS__));                                \
+    } catch (...) {                                                          \
+      QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));     \
+    }                                                                        \
+  } while (false)
+
+#define QOR_CHK_RAISES(expression, ...)                                     \
+  QOR_RAISES_CHECK_("QOR_CHK_RAISES", false, #expression ", " #__VA_ARGS__, \
+                    #expression " raises " #__VA_ARGS__, expression, __VA_ARGS__)
+#define QOR_REQUIRE_RAISES(expression, ...)                                    \
+  QOR_RAISES_CHECK_("QOR_REQUIRE_RAISES", true, #expression ", " #__VA_ARGS__, \
+                    #expression " raises " #__VA_ARGS__, expression, __VA_ARGS__)
+#define QOR_CHK_RAISES_WITH(expression, type, message)                                       \
+  QOR_RAISES_WITH_CHECK_("QOR_CHK_RAISES_WITH", false, #expression ", " #type ", " #message, \
+                         #expression " raises " #type " with " #message, expression, type,   \
+                         message)
+#define QOR_REQUIRE_RAISES_WITH(expression, type, message)                                      \
+  QOR_RAISES_WITH_CHECK_("QOR_REQUIRE_RAISES_WITH", true, #expression ", " #type ", " #message, \
+                         #expression " raises " #type " with " #message, expression, type,      \
+                         message)
+#define QOR_CHK_RAISES_ANY(...) \
+  QOR_RAISES_ANY_CHECK_("QOR_CHK_RAISES_ANY", false, #__VA_ARGS__, __VA_ARGS__)
+#define QOR_REQUIRE_RAISES_ANY(...) \
+  QOR_RAISES_ANY_CHECK_("QOR_REQUIRE_RAISES_ANY", true, #__VA_ARGS__, __VA_ARGS__)
+#define QOR_CHK_NO_RAISE(...) \
+  QOR_NO_RAISE_CHECK_("QOR_CHK_NO_RAISE", false, #__VA_ARGS__, __VA_ARGS__)
+#define QOR_REQUIRE_NO_RAISE(...) \
+  QOR_NO_RAISE_CHECK_("QOR_REQUIRE_NO_RAISE", true, #__VA_ARGS__, __VA_ARGS__)

@@ -1,0 +1,64 @@
+// Sections, tables and skips, through the running test's tracker.
+#include "qor/harness/run/sections.hpp"
+
+#include <exception>
+#include <mutex>
+
+#include "qor/harness/check/detail/test_control.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/running_test.hpp"
+#include "qor/text/digitsutils.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+// The running test when this is its thread, else null.
+RunningTest* testOfThisThread() noexcept {
+  RunningTest* test = harnessState().runningTest().load();
+  return test != nullptr && test->thread == std::this_thread::get_id() ? test : nullptr;
+}
+
+}  // namespace
+
+Section::Section(std::string_view name) {
+  RunningTest* test = testOfThisThread();
+  if (test == nullptr) {
+    return;
+  }
+  // Failures of other threads read the path.
+  const std::lock_guard lock(harnessState().reportLock());
+  tracked_ = true;
+  depth_ = test->sections.depth();
+  entered_ = test->sections.enter(name);
+}
+
+Section::~Section() {
+  RunningTest* test = testOfThisThread();
+  if (!tracked_ || !entered_ || test == nullptr) {
+    return;
+  }
+  const std::lock_guard lock(harnessState().reportLock());
+  if (std::uncaught_exceptions() > 0 && test->unwoundSections.empty()) {
+    test->unwoundSections = test->sections.path();
+  }
+  test->sections.leaveTo(depth_);
+}
+
+std::size_t enterTableRow(const char* file, int line, std::size_t rows, const void* table,
+                          std::string (*label)(const void* table, std::size_t row)) {
+  RunningTest* test = testOfThisThread();
+  if (test == nullptr || rows == 0) {
+    return 0;
+  }
+  std::string key = "table at ";
+  key += file;
+  key += ':';
+  text::addInt(key, line);
+  const std::lock_guard lock(harnessState().reportLock());
+  return test->sections.enterTable(key, rows, [&](std::size_t row) { return label(table, row); });
+}
+
+void skipTest(std::string_view reason) { throw TestSkipped{std::string(reason)}; }
+
+}  // namespace qor::harness
