@@ -1,6 +1,7 @@
-// The user program (tests/user_program), whose main comes from qor::harness_main: its report
-// when every check holds, and with every check failing on purpose, byte for byte, positions
-// included; its filters and abort setting work as test_radar_lock's do.
+// The user programs (tests/user_program), whose main comes from qor::harness_main: their
+// reports when every check holds, and with every check failing on purpose, byte for byte,
+// positions included; the filters and abort setting work as test_radar_lock's do. The forms
+// program shows every test form and check, and every kind of value.
 #include <gtest/gtest.h>
 
 #include "program_case.hpp"
@@ -19,41 +20,52 @@ TEST_P(UserProgramRun, ReportsAsTheGoldenFileSays) {
   EXPECT_TRUE(matchesGoldens(c));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, UserProgramRun,
-                         ::testing::Values(ProgramCase{"UserProgramPasses",
-                                                       UserProgram,
-                                                       {},
-                                                       {},
-                                                       Pipe,
-                                                       "user_program.pass.txt",
-                                                       nullptr,
-                                                       "exit status 0"},
-                                           ProgramCase{"UserProgramFailsOnPurpose",
-                                                       UserProgram,
-                                                       {},
-                                                       {FailOnPurpose},
-                                                       Pipe,
-                                                       "user_program.fail.txt",
-                                                       nullptr,
-                                                       "exit status 1"},
-                                           ProgramCase{"UserProgramFiltered",
-                                                       UserProgram,
-                                                       {"shelf::*on a line", "values::numbers"},
-                                                       {FailOnPurpose},
-                                                       Pipe,
-                                                       "user_program.filtered.txt",
-                                                       nullptr,
-                                                       "exit status 1"},
-                                           ProgramCase{
-                                               "UserProgramAbortsAtTheFirstFailure",
-                                               UserProgram,
-                                               {},
-                                               {FailOnPurpose, {"QORTEST_ABORT_ON_ERROR", ""}},
-                                               Pipe,
-                                               "user_program.abort.txt",
-                                               nullptr,
-                                               "exit status 1"}),
-                         ProgramCaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UserProgramRun,
+    ::testing::Values(
+        ProgramCase{
+            "FormsPass", FormsProgram, {}, {}, Pipe, "forms.pass.txt", nullptr, "exit status 0"},
+        ProgramCase{"FormsFailOnPurpose",
+                    FormsProgram,
+                    {},
+                    {FailOnPurpose},
+                    Pipe,
+                    "forms.fail.txt",
+                    nullptr,
+                    "exit status 1"},
+        ProgramCase{"UserProgramPasses",
+                    UserProgram,
+                    {},
+                    {},
+                    Pipe,
+                    "user_program.pass.txt",
+                    nullptr,
+                    "exit status 0"},
+        ProgramCase{"UserProgramFailsOnPurpose",
+                    UserProgram,
+                    {},
+                    {FailOnPurpose},
+                    Pipe,
+                    "user_program.fail.txt",
+                    nullptr,
+                    "exit status 1"},
+        ProgramCase{"UserProgramFiltered",
+                    UserProgram,
+                    {"shelf::*on a line", "values::numbers"},
+                    {FailOnPurpose},
+                    Pipe,
+                    "user_program.filtered.txt",
+                    nullptr,
+                    "exit status 1"},
+        ProgramCase{"UserProgramAbortsAtTheFirstFailure",
+                    UserProgram,
+                    {},
+                    {FailOnPurpose, {"QORTEST_ABORT_ON_ERROR", ""}},
+                    Pipe,
+                    "user_program.abort.txt",
+                    nullptr,
+                    "exit status 1"}),
+    ProgramCaseName{});
 
 }  // namespace
 }  // namespace qor::e2e

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -124,7 +125,7 @@ concept TupleLike = requires {
   std::tuple_size<T>::value;
 };
 
-// std::optional and its kind, told by their members (so that <optional> need not be included).
+// std::optional and its kind, told by their members.
 template <class T>
 concept OptionalLike = requires(const T& optional) {
   optional.has_value();
@@ -183,6 +184,8 @@ void writeValue(ValueText& out, const T& value) {
   using Decayed = std::remove_cv_t<T>;
   if constexpr (std::is_null_pointer_v<Decayed>) {
     out.plain("nullptr");
+  } else if constexpr (std::same_as<Decayed, std::nullopt_t>) {
+    out.plain("nullopt");
   } else if constexpr (std::same_as<Decayed, bool>) {
     out.boolean(value);
   } else if constexpr (OrderingType<Decayed>) {

@@ -79,6 +79,25 @@ constexpr bool applyComparison(const L& left, const R& right) {
   }
 }
 
+// An ordering against a literal 0, the only operand C++ compares it with; `reversed` when the
+// 0 stands on the left.
+template <Comparison Op, class Ordering>
+constexpr bool compareWithZero(const Ordering& ordering, bool reversed) {
+  if constexpr (Op == Comparison::Equal) {
+    return ordering == 0;
+  } else if constexpr (Op == Comparison::NotEqual) {
+    return ordering != 0;
+  } else if constexpr (Op == Comparison::Less) {
+    return reversed ? 0 < ordering : ordering < 0;
+  } else if constexpr (Op == Comparison::LessEqual) {
+    return reversed ? 0 <= ordering : ordering <= 0;
+  } else if constexpr (Op == Comparison::Greater) {
+    return reversed ? 0 > ordering : ordering > 0;
+  } else {
+    return reversed ? 0 >= ordering : ordering >= 0;
+  }
+}
+
 template <class T>
 concept PointerValue = std::is_pointer_v<T> || std::is_member_pointer_v<T>;
 
@@ -111,9 +130,9 @@ constexpr bool compare(const L& left, const R& right) {
   } else if constexpr (std::integral<L> && PointerValue<R>) {
     return applyComparison<Op>(nullptr, right);
   } else if constexpr (OrderingValue<L> && std::integral<R>) {
-    return applyComparison<Op>(left, 0);
+    return compareWithZero<Op>(left, false);
   } else if constexpr (std::integral<L> && OrderingValue<R>) {
-    return applyComparison<Op>(0, right);
+    return compareWithZero<Op>(right, true);
   } else {
     return applyComparison<Op>(left, right);
   }
