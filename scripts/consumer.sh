@@ -2,7 +2,8 @@
 # Builds and runs the outside project in tests/consumer both ways a user would take qor:
 # find_package against an install into a temporary prefix, and add_subdirectory of this tree.
 # Neither may need GoogleTest or Google Benchmark. Fails unless each program's output equals
-# its expected file and it exits with 0.
+# its expected file and it exits with 0, and unless ctest holds exactly the tests of the
+# expected report, each under its own name, and every one of them passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,6 +18,13 @@ run_consumer() {  # <build dir>
   diff -u tests/consumer/expected_report.txt "$work/report.txt"
   "$1/own_allocator" >"$work/own_allocator.txt"
   diff -u tests/consumer/expected_own_allocator.txt "$work/own_allocator.txt"
+  # The expected report's tests as suite::test, against the names ctest registered: the same
+  # tests, as many and in the same order.
+  awk '/^\[Suite\] /{suite = substr($0, 9)} /^  \[OK\] /{print suite "::" substr($0, 8)}' \
+    tests/consumer/expected_report.txt >"$work/expected_tests.txt"
+  ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' >"$work/tests.txt"
+  diff -u "$work/expected_tests.txt" "$work/tests.txt"
+  ctest --test-dir "$1" --output-on-failure --no-tests=error
 }
 
 echo "== consumer through find_package(qor) against an installed prefix"
