@@ -1,9 +1,9 @@
-// Fuzzes the check macros' expression splitter: the input is an expression text. splitComparison
-// and makeCheckSite must stay inside the text, name a comparison operator token that really
-// stands at the offset they report, and give operands that are the trimmed texts left and right
-// of it; the failure record and its line (checkFailureLine) must be exactly the site's place and
-// fixed text around the expression, at the operator's column only when the operands are named.
-// Known expressions from the splitter's table must keep their answers.
+// Fuzzes the reading of a failed check's expression: the input is an expression text.
+// splitComparison must stay inside the text and name a comparison operator token that really
+// stands at the offset it reports; operandText must give the trimmed texts left and right of it,
+// literal exactly when a number or text literal; the failure line (checkFailureLine) must be the
+// place and fixed text around the expression. Known expressions from the splitter's table must
+// keep their answers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,8 +24,8 @@ constexpr std::int64_t Line = 12;
 constexpr std::int64_t Column = 7;
 
 // The site is made at compile time, as the check macros make it.
-static_assert(qor::harness::makeCheckSite(File, Line, Column, "a <= b").operatorColumn() ==
-              Column + 2);
+constexpr qor::harness::CheckSite ConstantSite{File, Line, Column, "a <= b"};
+static_assert(ConstantSite.expressionColumn == Column && ConstantSite.expression == "a <= b");
 
 std::string_view comparisonToken(Comparison comparison) {
   switch (comparison) {
@@ -93,8 +93,9 @@ void checkOperand(std::string_view expression, const qor::harness::OperandText& 
           std::string(side) + " operand text is not the text at its offset: " + shown);
   require(operandText == withoutSpaces(expression.substr(begin, end - begin)),
           std::string(side) + " operand is not the trimmed text of its side: " + shown);
-  require(operand.isNumberLiteral == qor::harness::isNumberLiteral(operandText),
-          std::string(side) + " operand's number flag is wrong: " + shown);
+  require(operand.isLiteral == (qor::harness::isNumberLiteral(operandText) ||
+                                qor::harness::isTextLiteral(operandText)),
+          std::string(side) + " operand's literal flag is wrong: " + shown);
 }
 
 // The failure line as the console shows it: "<file>(<line>, <column>): Check failed: <text>".
@@ -103,65 +104,51 @@ std::string modelFailureLine(std::int64_t line, std::int64_t column, std::string
          "): Check failed: " + std::string(expression);
 }
 
-// The record of the site failing, and its line: the site's place, at `column`, and the very
-// expression text the site was made from (a view, not a copy).
-void checkFailure(const qor::harness::CheckSite& site, bool fatal, bool namedOperands,
-                  std::int64_t column, const std::string& shown) {
-  const qor::harness::CheckFailure failure = site.failure(fatal, namedOperands);
-  require(failure.file.data() == File && failure.file == std::string_view(File) &&
-              failure.line == site.line && failure.column == column &&
-              failure.expression.data() == site.expression.data() &&
-              failure.expression.size() == site.expression.size() && failure.fatal == fatal &&
-              failure.operands.empty(),
-          "the failure record differs: " + shown);
-  const std::string line = qor::harness::checkFailureLine(failure);
-  if (line != modelFailureLine(site.line, column, site.expression)) {
-    qor::fuzz::finding("the failure line is \"" + line + "\": " + shown);
+// The line of a failure at `column` names the place and the very expression text.
+void checkFailureLine(std::string_view expression, std::int64_t line, std::int64_t column,
+                      const std::string& shown) {
+  qor::harness::CheckFailure failure;
+  failure.file = File;
+  failure.line = line;
+  failure.column = column;
+  failure.expression = expression;
+  const std::string text = qor::harness::checkFailureLine(failure);
+  if (text != modelFailureLine(line, column, expression)) {
+    qor::fuzz::finding("the failure line is \"" + text + "\": " + shown);
   }
+}
+
+// The operands of a split expression, as the failure names them.
+struct Operands {
+  qor::harness::OperandText left;
+  qor::harness::OperandText right;
+};
+
+Operands operandsOf(std::string_view expression, const qor::harness::ComparisonSplit& split) {
+  const std::size_t rightBegin = split.operatorOffset + split.operatorLength;
+  return {qor::harness::operandText(expression, 0, split.operatorOffset),
+          qor::harness::operandText(expression, rightBegin, expression.size())};
 }
 
 void checkExpression(std::string_view expression, std::int64_t line, std::int64_t column) {
   const std::string shown = "expression \"" + std::string(expression) + "\" at line " +
                             std::to_string(line) + ", column " + std::to_string(column);
   const qor::harness::ComparisonSplit split = qor::harness::splitComparison(expression);
-  const qor::harness::CheckSite site = qor::harness::makeCheckSite(File, line, column, expression);
-  require(site.split.isComparison == split.isComparison &&
-              site.split.operatorOffset == split.operatorOffset &&
-              site.split.operatorLength == split.operatorLength &&
-              site.split.comparison == split.comparison,
-          "the site's split differs from splitComparison: " + shown);
-  require(site.file == File && site.line == line && site.expressionColumn == column,
-          "the site's place differs: " + shown);
-  require(
-      site.expression.data() == expression.data() && site.expression.size() == expression.size(),
-      "the site does not view the expression it was made from: " + shown);
-  const std::int64_t operatorColumn =
-      column + (split.isComparison ? static_cast<std::int64_t>(split.operatorOffset) : 0);
-  require(site.operatorColumn() == operatorColumn,
-          "the operator column is not at the operator: " + shown);
-  for (const bool fatal : {false, true}) {
-    checkFailure(site, fatal, false, column, shown);
-    checkFailure(site, fatal, true, operatorColumn, shown);
-  }
-
-  // A check that does not compare keeps its expression whole, at its first character.
-  const qor::harness::CheckSite whole =
-      qor::harness::makeCheckSite(File, line, column, expression, false);
-  require(!whole.split.isComparison && whole.left.length == 0 && whole.right.length == 0 &&
-              whole.operatorColumn() == column,
-          "a site made without splitting splits: " + shown);
-  checkFailure(whole, true, true, column, shown);
-
+  checkFailureLine(expression, line, column, shown);
   if (!split.isComparison) {
-    require(site.left.length == 0 && site.right.length == 0,
-            "an unsplit expression has operands: " + shown);
     return;
   }
   checkOperator(expression, split, shown);
+  checkFailureLine(expression, line, column + static_cast<std::int64_t>(split.operatorOffset),
+                   shown);
+  const Operands operands = operandsOf(expression, split);
   const std::size_t rightBegin = split.operatorOffset + split.operatorLength;
-  checkOperand(expression, site.left, site.leftText(), 0, split.operatorOffset, "left", shown);
-  checkOperand(expression, site.right, site.rightText(), rightBegin, expression.size(), "right",
-               shown);
+  checkOperand(expression, operands.left,
+               expression.substr(operands.left.offset, operands.left.length), 0,
+               split.operatorOffset, "left", shown);
+  checkOperand(expression, operands.right,
+               expression.substr(operands.right.offset, operands.right.length), rightBegin,
+               expression.size(), "right", shown);
 }
 
 struct KnownSplit {
@@ -200,14 +187,15 @@ void checkKnownSplits() {
   for (const KnownSplit& known : KnownSplits) {
     const std::string shown = "known expression \"" + std::string(known.expression) + "\"";
     checkExpression(known.expression, Line, Column);
-    const qor::harness::CheckSite site =
-        qor::harness::makeCheckSite(File, Line, Column, known.expression);
-    require(site.split.isComparison == known.isComparison, "split differs for " + shown);
+    const qor::harness::ComparisonSplit split = qor::harness::splitComparison(known.expression);
+    require(split.isComparison == known.isComparison, "split differs for " + shown);
     if (known.isComparison) {
-      require(site.split.comparison == known.comparison &&
-                  site.split.operatorOffset == known.offset && site.leftText() == known.left &&
-                  site.rightText() == known.right,
-              "operator or operands differ for " + shown);
+      const Operands operands = operandsOf(known.expression, split);
+      require(
+          split.comparison == known.comparison && split.operatorOffset == known.offset &&
+              known.expression.substr(operands.left.offset, operands.left.length) == known.left &&
+              known.expression.substr(operands.right.offset, operands.right.length) == known.right,
+          "operator or operands differ for " + shown);
     }
   }
 }

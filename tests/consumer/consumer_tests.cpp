@@ -2,6 +2,9 @@
 // qor::harness_main, and a number formatted by qor::text, so that every qor library is used.
 // The suite named with "::" holds a test named with "*", characters that a filter reads as its
 // own syntax: CTest runs that test by its exact selector, and fails if it selects nothing.
+#include <utility>
+#include <vector>
+
 #include "greeting.hpp"
 #include "qor/harness/test.hpp"
 #include "qor/text/formatfloat.hpp"
@@ -15,3 +18,27 @@ QOR_TEST(greetings, "float text is shortest") { QOR_CHK(qor::text::toString(0.1)
 
 QOR_SUITE(names, "consumer::names") {}
 QOR_TEST(names, "a * is part of the name") { QOR_CHK(greeting() == "hello"); }
+
+// Every form a user writes, so that the templates behind them compile clean under a strict
+// user's warnings.
+QOR_SUITE(forms, "forms") {}
+QOR_TEST(forms, "checks on every kind of value") {
+  const unsigned count = 3U;
+  const long long big = -4LL;
+  const float ratio = 0.5F;
+  const std::vector<int> numbers{1, 2};
+  QOR_CHK(count > 2);
+  QOR_CHK(big < 0);
+  QOR_CHK(ratio <= 0.5F);
+  QOR_CHK(numbers.size() == 2U);
+  QOR_CHK_NEAR(ratio, 0.5, 0.01);
+  QOR_CHK_RAISES(throw 1, int);
+  QOR_CHK_NO_RAISE(greeting());
+  QOR_INFO("a context line");
+  const int shown = 1;
+  QOR_CAPTURE(shown);
+  QOR_SECTION("one section") { QOR_REQUIRE(shown == 1); }
+  const auto [input, output] = QOR_TABLE(std::pair{1, 2}, std::pair{2, 4});
+  QOR_CHK(input * 2 == output);
+}
+QOR_TEST_TYPES(forms, "typed", T, int, double) { QOR_CHK(T{} == T{}); }
