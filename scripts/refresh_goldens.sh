@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target e2e_tests
-QOR_REFRESH_GOLDENS=1 ctest --preset "$preset" -R '^e2e\.' -E '^e2e\.ci\.' >/dev/null || true
+cmake --build --preset "$preset" --target e2e_tests e2e_ci_tests
+QOR_REFRESH_GOLDENS=1 ctest --preset "$preset" -R '^e2e\.' >/dev/null || true
 git --no-pager diff --stat -- tests/e2e/golden
 git --no-pager diff -- tests/e2e/golden

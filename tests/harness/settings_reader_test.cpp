@@ -50,6 +50,9 @@ TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(settings.junitPath);
   EXPECT_FALSE(settings.shardStatusFile);
   EXPECT_FALSE(settings.prematureExitFile);
+  EXPECT_FALSE(settings.isolate);
+  EXPECT_EQ(settings.jobs, 1U);
+  EXPECT_FALSE(settings.timeout);
 }
 
 TEST(SettingsReaderTest, SwitchesCountByExistenceWhateverTheirValue) {
@@ -122,6 +125,30 @@ TEST(SettingsReaderTest, OwnNamesWinOverTheRunnersAndPathsAreMadeAbsolute) {
   EXPECT_EQ(files.settings.prematureExitFile, "/start/dir/../premature");
 }
 
+TEST(SettingsReaderTest, IsolationJobsAndTimeout) {
+  EXPECT_FALSE(settingsOf({{"QORTEST_ISOLATE", "0"}}).isolate);
+  EXPECT_TRUE(settingsOf({{"QORTEST_ISOLATE", "1"}}).isolate);
+  const Settings jobs = settingsOf({{"QORTEST_JOBS", "4"}, {"QORTEST_ISOLATE", "0"}});
+  EXPECT_TRUE(jobs.isolate);  // jobs run in processes of their own, whatever ISOLATE says
+  EXPECT_EQ(jobs.jobs, 4U);
+  struct Row {
+    std::string text;
+    std::int64_t nanoseconds;
+  };
+  for (const Row& row : std::vector<Row>{{"2", 2'000'000'000},
+                                         {"0.5", 500'000'000},
+                                         {".25", 250'000'000},
+                                         {"1.", 1'000'000'000},
+                                         {"0.000000001", 1},
+                                         {"0.0000000019", 1},
+                                         {"86400", 86'400'000'000'000}}) {
+    const Settings settings = settingsOf({{"QORTEST_TIMEOUT", row.text}});
+    ASSERT_TRUE(settings.timeout) << row.text;
+    EXPECT_EQ(settings.timeout->limit.count(), row.nanoseconds) << row.text;
+    EXPECT_EQ(settings.timeout->text, row.text);
+  }
+}
+
 TEST(SettingsReaderTest, ColourChoice) {
   struct Row {
     Variables variables;
@@ -192,6 +219,19 @@ TEST(SettingsReaderTest, TheFirstBadValueGivesOneLine) {
       {{{"XML_OUTPUT_FILE", ""}}, "Error: XML_OUTPUT_FILE=\"\" names no file"},
       {{{"TEST_PREMATURE_EXIT_FILE", ""}}, "Error: TEST_PREMATURE_EXIT_FILE=\"\" names no file"},
       {{{"TEST_SHARD_STATUS_FILE", ""}}, "Error: TEST_SHARD_STATUS_FILE=\"\" names no file"},
+      {{{"QORTEST_ISOLATE", "yes"}}, "Error: QORTEST_ISOLATE=\"yes\" must be 0 or 1"},
+      {{{"QORTEST_JOBS", "0"}}, "Error: QORTEST_JOBS=\"0\" must be at least 1"},
+      {{{"QORTEST_JOBS", "two"}}, "Error: QORTEST_JOBS=\"two\" is not a whole number"},
+      {{{"QORTEST_TIMEOUT", "0"}}, "Error: QORTEST_TIMEOUT=\"0\" must be more than 0"},
+      {{{"QORTEST_TIMEOUT", "0.0"}}, "Error: QORTEST_TIMEOUT=\"0.0\" must be more than 0"},
+      {{{"QORTEST_TIMEOUT", "-1"}}, "Error: QORTEST_TIMEOUT=\"-1\" is not a number of seconds"},
+      {{{"QORTEST_TIMEOUT", "1s"}}, "Error: QORTEST_TIMEOUT=\"1s\" is not a number of seconds"},
+      {{{"QORTEST_TIMEOUT", "."}}, "Error: QORTEST_TIMEOUT=\".\" is not a number of seconds"},
+      {{{"QORTEST_TIMEOUT", ""}}, "Error: QORTEST_TIMEOUT=\"\" is not a number of seconds"},
+      {{{"QORTEST_TIMEOUT", "1.2.3"}},
+       "Error: QORTEST_TIMEOUT=\"1.2.3\" is not a number of seconds"},
+      {{{"QORTEST_TIMEOUT", "86401"}},
+       "Error: QORTEST_TIMEOUT=\"86401\" is too large (at most 86400 seconds)"},
       // Two bad values: the first one read is named, alone.
       {{{"QORTEST_REPEAT", "0"}, {"QORTEST_JUNIT_XML", ""}},
        "Error: QORTEST_JUNIT_XML=\"\" names no file"},

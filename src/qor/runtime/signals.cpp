@@ -103,13 +103,20 @@ void registerSignalHandler() {
   setDisposition(SIGPIPE, SIG_IGN, 0);
 }
 
+void writeFrameStackReport(std::string_view lastLine) noexcept {
+  // A line longer than the buffer's reserve is cut, never overrun.
+  if (lastLine.size() > SignalReportCapacity / 2) {
+    lastLine = lastLine.substr(0, SignalReportCapacity / 2);
+  }
+  FixedText text{reportBuffer, SignalReportCapacity - lastLine.size()};
+  appendFrameStack(text, framePtr);
+  std::memcpy(reportBuffer + text.size(), lastLine.data(), lastLine.size());
+  writeAll(STDERR_FILENO, reportBuffer, text.size() + lastLine.size());
+}
+
 void signalHandler(int sig) {
   const int savedErrno = errno;
-  const std::string_view message = messageLine(sig);
-  FixedText text{reportBuffer, SignalReportCapacity - message.size()};
-  appendFrameStack(text, framePtr);
-  std::memcpy(reportBuffer + text.size(), message.data(), message.size());
-  writeAll(STDERR_FILENO, reportBuffer, text.size() + message.size());
+  writeFrameStackReport(messageLine(sig));
   setDisposition(sig, SIG_DFL, 0);
   raise(sig);
   errno = savedErrno;

@@ -2,6 +2,8 @@
 // message line to stderr in one write(2), then dies by the same signal.
 #pragma once
 
+#include <string_view>
+
 namespace qor::runtime {
 
 // Installs the handler for SIGINT, SIGSEGV, SIGABRT, SIGFPE and SIGILL and ignores SIGPIPE.
@@ -12,5 +14,9 @@ namespace qor::runtime {
 void registerSignalHandler();
 // The handler itself; async-signal-safe.
 void signalHandler(int sig);
+// Writes the calling thread's traceback and then `lastLine` (with its line break) to stderr in
+// one write, as the fatal-signal report does, from the same reserved buffer. Async-signal-safe:
+// for a handler that reports where a thread was (a test that ran too long, say).
+void writeFrameStackReport(std::string_view lastLine) noexcept;
 
 }  // namespace qor::runtime

@@ -40,6 +40,17 @@ std::vector<std::string> failureLines(const Failure& failure) {
                     failure.exception->typeName + "]");
   }
   lines.insert(lines.end(), failure.messages.begin(), failure.messages.end());
+  if (!failure.death.empty()) {
+    lines.push_back(failure.death);
+  } else if (!failure.output.empty()) {
+    lines.emplace_back("output of the test:");
+  }
+  std::string_view output = failure.output;
+  while (!output.empty()) {
+    const std::size_t end = output.find('\n');
+    lines.emplace_back(output.substr(0, end));
+    output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+  }
   return lines;
 }
 

@@ -91,7 +91,8 @@ struct CapturedException {
 };
 
 // One failure: a check, an exception, or both (an exception raised while the check was being
-// reported), with where in the test it happened.
+// reported), with where in the test it happened. Under isolation (each test in a child process)
+// a test whose process died fails with `death`, and a failed test's own output comes along.
 struct Failure {
   // The sections the test was in, outermost first.
   std::vector<std::string> sections{};
@@ -99,6 +100,11 @@ struct Failure {
   std::vector<std::string> messages{};
   std::optional<CheckFailure> check{};
   std::optional<CapturedException> exception{};
+  // How the test's process ended, when it died: "died: killed by SIGSEGV", "died: exit status
+  // 3", "timed out after 2 s"; empty while it lives.
+  std::string death{};
+  // What the test wrote to standard output and standard error itself, captured under isolation.
+  std::string output{};
   // The abort setting is on: the process ends right after this report.
   bool endsRun = false;
 };
@@ -106,7 +112,8 @@ struct Failure {
 // The first line of a failed check: "<file>(<line>, <column>): Check failed: <expression>".
 std::string checkFailureLine(const CheckFailure& check);
 // The failure's lines as the console report shows them: the section path, the check's line and
-// operand lines, the exception's line, then the context messages. The exception's traceback text is
+// operand lines, the exception's line, the context messages, then how the test died and what it
+// wrote. The exception's traceback text is
 // not among them: it is `exception->stackTrace`.
 std::vector<std::string> failureLines(const Failure& failure);
 

@@ -4,6 +4,7 @@
 // nothing else in the harness reads the environment.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,12 @@ namespace qor::harness {
 struct Shard {
   std::uint64_t total = 1;
   std::uint64_t index = 0;
+};
+
+// QORTEST_TIMEOUT: how long a test may run, and the value as given, for the report.
+struct Timeout {
+  std::chrono::nanoseconds limit{0};
+  std::string text;
 };
 
 // Where the console's colour decision comes from.
@@ -41,6 +48,10 @@ struct Settings {
   std::uint64_t repeat = 1;           // QORTEST_REPEAT
   bool summary = false;               // QORTEST_SUMMARY present
   bool failIfNoTestSelected = false;  // QORTEST_FAIL_IF_NO_TEST_SELECTED present
+  // Isolation: each test in a process of its own, up to `jobs` at once.
+  bool isolate = false;            // QORTEST_ISOLATE=1, or QORTEST_JOBS set
+  std::uint64_t jobs = 1;          // QORTEST_JOBS
+  std::optional<Timeout> timeout;  // QORTEST_TIMEOUT
   // Files, as absolute paths (resolved against the starting directory).
   std::optional<std::string> junitPath;          // QORTEST_JUNIT_XML, else XML_OUTPUT_FILE
   std::optional<std::string> shardStatusFile;    // TEST_SHARD_STATUS_FILE

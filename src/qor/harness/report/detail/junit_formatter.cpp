@@ -149,12 +149,15 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
     Case& current = *runningCase_;
     current.status = TestStatus::FAILED;
     current.failureText += failureText(failure);
-    if (failure.exception && !current.error) {
+    if (!failure.death.empty() && !current.error) {
+      // A test whose process died is an error: the line says how, the text holds its report.
+      current.error = Problem{"died", failure.death};
+    } else if (failure.exception && !current.error) {
       const CapturedException& exception = *failure.exception;
       current.error = Problem{exception.dynamicType.empty() ? exception.typeName
                                                             : exception.dynamicType,
                               exception.message};
-    } else if (!failure.exception && !current.failure) {
+    } else if (!failure.exception && failure.death.empty() && !current.failure) {
       const std::vector<std::string> lines = failureLines(failure);
       std::string message = failure.check         ? checkFailureLine(*failure.check)
                             : lines.empty()       ? std::string()

@@ -38,7 +38,7 @@ void reportOutsideTests(const Failure& failure) {
 
 }  // namespace
 
-void reportFailure(Failure failure) {
+void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
   QOR_FRAME();
   HarnessState& state = harnessState();
   const std::lock_guard lock(state.reportLock());
@@ -61,10 +61,16 @@ void reportFailure(Failure failure) {
     }
     throw;
   }
-  if (failure.endsRun) {
+  if (failure.endsRun && atFirstFailure == AtFirstFailure::EndProgram) {
     QOR_AT(endProgramAtFirstFailure());
   }
 }
+
+RunningTestScope::RunningTestScope(RunningTest& test) noexcept {
+  harnessState().runningTest().store(&test);
+}
+
+RunningTestScope::~RunningTestScope() { harnessState().runningTest().store(nullptr); }
 
 bool fatalCheckMayThrow() noexcept {
   return onRunningTestsThread() && std::uncaught_exceptions() == 0 && !inFixtureTeardown;

@@ -12,7 +12,10 @@ namespace qor::harness {
 // formatter, and ends the process with status 1 when the abort setting is on. Safe from any
 // thread. An exception that a formatter raises leaves here; when the failure was a check on
 // the test's own thread, the test keeps the check for the capture of that exception.
-void reportFailure(Failure failure);
+// Under isolation the parent ends the run itself once its other tests' processes are done:
+// AtFirstFailure::Return then delivers the failure, as ending the run, and returns.
+enum class AtFirstFailure : unsigned char { EndProgram, Return };
+void reportFailure(Failure failure, AtFirstFailure atFirstFailure = AtFirstFailure::EndProgram);
 
 // Whether a test runs now on this thread: the one thread on which a failed QOR_REQUIRE can end
 // the test by unwinding.

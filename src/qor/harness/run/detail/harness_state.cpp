@@ -12,6 +12,12 @@ void HarnessState::appendFormatter(std::shared_ptr<OutputFormatter> formatter) {
   initialized_ = false;
 }
 
+void HarnessState::replaceFormatters(std::vector<std::shared_ptr<OutputFormatter>> formatters) {
+  formatters_ = std::move(formatters);
+  consoleRegistered_ = true;
+  initialized_ = true;
+}
+
 void HarnessState::registerConsole(std::shared_ptr<OutputFormatter> console) {
   formatters_.insert(formatters_.begin(), std::move(console));
   consoleRegistered_ = true;

@@ -28,6 +28,9 @@ class HarnessState {
   }
   // Appends a formatter; a null entry is kept, and every delivery refuses it.
   void appendFormatter(std::shared_ptr<OutputFormatter> formatter);
+  // Replaces every formatter, the console report's place included: a test's own process under
+  // isolation reports to its parent alone.
+  void replaceFormatters(std::vector<std::shared_ptr<OutputFormatter>> formatters);
   // Puts the console formatter in front of the added ones.
   void registerConsole(std::shared_ptr<OutputFormatter> console);
   bool consoleRegistered() const noexcept { return consoleRegistered_; }

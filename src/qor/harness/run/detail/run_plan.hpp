@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "qor/harness/run/settings.hpp"
 #include "qor/harness/run/detail/shuffle.hpp"
+#include "qor/harness/run/settings.hpp"
 
 namespace qor::harness {
 

@@ -3,6 +3,7 @@
 // publishes it in the harness state for the test's duration.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "qor/harness/report/output_formatter.hpp"
 #include "qor/harness/run/detail/section_tracker.hpp"
+#include "qor/runtime/frames.hpp"
 
 namespace qor::harness {
 
@@ -29,6 +31,27 @@ struct RunningTest {
   std::vector<std::string> unwoundSections;
   // Set by QOR_SKIP; the test ends SKIPPED unless it failed.
   std::optional<std::string> skipReason;
+};
+
+// The suite and test constructs keep no frame, so the innermost frame is the caller's and test
+// bodies move its line. Before each step of its own the protocol puts back the line of the
+// runSuite call, so a traceback from those steps points there.
+class CallerLine {
+ public:
+  CallerLine() noexcept : line_(runtime::framePtr == nullptr ? 0 : runtime::framePtr->line) {}
+  void mark() const noexcept { runtime::markLine(line_); }
+
+ private:
+  std::int64_t line_;
+};
+
+// Publishes the test for the failures of every thread while it runs.
+class RunningTestScope {
+ public:
+  explicit RunningTestScope(RunningTest& test) noexcept;
+  ~RunningTestScope();
+  RunningTestScope(const RunningTestScope&) = delete;
+  RunningTestScope& operator=(const RunningTestScope&) = delete;
 };
 
 }  // namespace qor::harness

@@ -2,6 +2,7 @@
 // unset; variables that only switch count by existence, whatever their value.
 #include "qor/harness/run/detail/settings_reader.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -125,6 +126,48 @@ class Reader {
   std::string_view startDirectory_;
 };
 
+// Seconds as plain decimal digits with an optional fraction ("2", "0.5"), above 0 and at most a
+// day; anything else is refused.
+std::optional<Timeout> timeout(Reader& reader) {
+  const std::optional<std::string> text = reader.value("QORTEST_TIMEOUT");
+  if (!text) {
+    return std::nullopt;
+  }
+  constexpr std::int64_t NanosPerSecond = 1'000'000'000;
+  constexpr std::int64_t MaxSeconds = 86'400;
+  std::int64_t seconds = 0;
+  std::int64_t fraction = 0;
+  std::int64_t scale = NanosPerSecond;
+  std::size_t digits = 0;
+  bool point = false;
+  bool decimal = !text->empty();
+  for (const char c : *text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      ++digits;
+      if (!point) {
+        seconds = seconds > MaxSeconds ? seconds : seconds * 10 + (c - '0');
+      } else if (scale > 1) {
+        scale /= 10;
+        fraction += (c - '0') * scale;
+      }
+    } else {
+      decimal = false;
+    }
+  }
+  if (!decimal || digits == 0) {
+    reader.refuse("QORTEST_TIMEOUT", *text, "is not a number of seconds");
+  } else if (seconds == 0 && fraction == 0) {
+    reader.refuse("QORTEST_TIMEOUT", *text, "must be more than 0");
+  } else if (seconds > MaxSeconds || (seconds == MaxSeconds && fraction > 0)) {
+    reader.refuse("QORTEST_TIMEOUT", *text, "is too large (at most 86400 seconds)");
+  } else {
+    return Timeout{std::chrono::nanoseconds(seconds * NanosPerSecond + fraction), *text};
+  }
+  return std::nullopt;
+}
+
 ColorChoice colorChoice(const Reader& reader) {
   if (const std::optional<std::string> color = reader.value("QORTEST_COLOR")) {
     if (*color == "never") {
@@ -195,6 +238,19 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
   if (const std::optional<std::uint64_t> repeat = reader.number("QORTEST_REPEAT", 1)) {
     settings.repeat = *repeat;
   }
+
+  if (const std::optional<std::string> isolate = reader.value("QORTEST_ISOLATE")) {
+    if (*isolate == "1") {
+      settings.isolate = true;
+    } else if (*isolate != "0") {
+      reader.refuse("QORTEST_ISOLATE", *isolate, "must be 0 or 1");
+    }
+  }
+  if (const std::optional<std::uint64_t> jobs = reader.number("QORTEST_JOBS", 1)) {
+    settings.jobs = *jobs;
+    settings.isolate = true;
+  }
+  settings.timeout = timeout(reader);
 
   settings.shardStatusFile = reader.path("TEST_SHARD_STATUS_FILE");
   settings.prematureExitFile = reader.path("TEST_PREMATURE_EXIT_FILE");

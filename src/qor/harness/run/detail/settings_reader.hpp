@@ -34,7 +34,6 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
 std::optional<std::string> processEnvironment(const char* name);
 
 // "Error: NAME=\"value\" <complaint>\n", the value quoted and escaped so that the line stays one.
-std::string badValueLine(std::string_view name, std::string_view value,
-                         std::string_view complaint);
+std::string badValueLine(std::string_view name, std::string_view value, std::string_view complaint);
 
 }  // namespace qor::harness

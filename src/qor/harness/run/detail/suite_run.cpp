@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -17,7 +18,9 @@
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/isolation.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/harness/run/initialization.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/runtime/exit.hpp"
@@ -29,29 +32,6 @@ namespace qor::harness {
 namespace {
 
 using MonotonicClock = std::chrono::steady_clock;
-
-// The suite and test constructs keep no frame, so the innermost frame is the caller's and test
-// bodies move its line. Before each step of its own the protocol puts back the line of the
-// runSuite call, so a traceback from those steps points there.
-class CallerLine {
- public:
-  CallerLine() noexcept : line_(runtime::framePtr == nullptr ? 0 : runtime::framePtr->line) {}
-  void mark() const noexcept { runtime::markLine(line_); }
-
- private:
-  std::int64_t line_;
-};
-
-// Publishes the test for the failures of every thread while it runs.
-class RunningTestScope {
- public:
-  explicit RunningTestScope(RunningTest& test) noexcept {
-    harnessState().runningTest().store(&test);
-  }
-  ~RunningTestScope() { harnessState().runningTest().store(nullptr); }
-  RunningTestScope(const RunningTestScope&) = delete;
-  RunningTestScope& operator=(const RunningTestScope&) = delete;
-};
 
 // The exception being handled, as a failure records it.
 CapturedException capturedException() {
@@ -89,6 +69,8 @@ std::exception_ptr captureException(RunningTest& test) noexcept {
   }
 }
 
+}  // namespace
+
 void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
              const CallerLine& callerLine, RunTally& tally) {
   // Outside the capture: an exception here leaves the test without closing steps.
@@ -105,6 +87,11 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
     running.skipReason = test.skipReason();
   } else {
     const RunningTestScope scope(running);
+    const Settings& settings = harnessState().settings();
+    std::optional<TestWatch> watch;
+    if (settings.timeout) {
+      watch.emplace(testSuiteName, test.name(), settings.timeout->text, settings.timeout->limit);
+    }
     bool again = false;
     do {
       {
@@ -142,17 +129,12 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
     runtime::setProgramResult(1);
   }
   tally.count(status);
-  testEnded(TestResult{std::string(testSuiteName),
-                       std::string(test.name()),
-                       status,
-                       MonotonicClock::now() - started,
-                       {}});
+  testEnded(TestResult{std::string(testSuiteName), std::string(test.name()), status,
+                       MonotonicClock::now() - started, running.skipReason.value_or("")});
   if (held) {
     std::rethrow_exception(held);
   }
 }
-
-}  // namespace
 
 void RunTally::count(TestStatus status) noexcept {
   switch (status) {
@@ -177,8 +159,12 @@ void runPlannedSuite(const PlannedTests& planned, RunTally& tally) {
   std::exception_ptr leaving;
   try {
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.suiteStarted(testSuiteName); });
-    for (const TestCase* test : planned.tests) {
-      runTest(testSuiteName, suite, *test, callerLine, tally);
+    if (harnessState().settings().isolate) {
+      runIsolatedTests(testSuiteName, suite, planned.tests, callerLine, tally);
+    } else {
+      for (const TestCase* test : planned.tests) {
+        runTest(testSuiteName, suite, *test, callerLine, tally);
+      }
     }
   } catch (...) {
     leaving = std::current_exception();

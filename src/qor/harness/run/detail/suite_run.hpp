@@ -7,6 +7,7 @@
 
 #include "qor/harness/report/output_formatter.hpp"
 #include "qor/harness/run/detail/run_order.hpp"
+#include "qor/harness/run/detail/running_test.hpp"
 
 namespace qor::harness {
 
@@ -18,9 +19,16 @@ struct RunTally {
   void count(TestStatus status) noexcept;
 };
 
+// Runs one test in this process, from testStarted to testEnded, counting its status: its setup
+// and body once per path of its sections, under exception capture. An exception that leaves the
+// closing steps leaves here.
+void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
+             const CallerLine& callerLine, RunTally& tally);
+
 // Runs the planned tests of one suite between suiteStarted and suiteEnded, counting each test's
 // status. An exception that leaves a test ends the suite: it leaves here after suiteEnded was
-// delivered. Keeps no frame: its steps run at the caller's line, test bodies at their own.
+// delivered. Under isolation each test runs in a process of its own (isolation.hpp). Keeps no
+// frame: its steps run at the caller's line, test bodies at their own.
 void runPlannedSuite(const PlannedTests& planned, RunTally& tally);
 
 }  // namespace qor::harness

@@ -1,0 +1,407 @@
+// The parent's side of isolation: a table of the suite's tests, each with its child, its two
+// pipes (events and captured output) and how it ended; one poll loop that starts children while
+// fewer than `jobs` run, drains every pipe so that no child blocks on a full one, reaps children,
+// and reports the finished tests in run order.
+#include "qor/harness/run/detail/isolation.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "qor/harness/run/detail/delivery.hpp"
+#include "qor/harness/run/detail/event_channel.hpp"
+#include "qor/harness/run/detail/failure_report.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/program_end.hpp"
+#include "qor/harness/run/detail/test_watch.hpp"
+#include "qor/harness/run/run_protocol.hpp"
+#include "qor/runtime/exit.hpp"
+#include "qor/runtime/signals.hpp"
+#include "qor/text/digitsutils.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child that outlives its limit by this much, its own watch having failed to end it (signals
+// blocked, say), is killed by the parent.
+constexpr std::chrono::seconds KillGrace{2};
+
+volatile sig_atomic_t interrupted = 0;
+void onInterrupt(int /*signal*/) { interrupted = 1; }
+
+// Ctrl-C reaches the parent's loop as a flag while the suite runs; the disposition before it is
+// put back after, and in every child.
+class InterruptScope {
+ public:
+  InterruptScope() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous_);
+  }
+  ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+  const struct sigaction& previous() const noexcept { return previous_; }
+
+ private:
+  struct sigaction previous_ {};
+};
+
+struct Child {
+  pid_t pid = -1;
+  int events = -1;  // read ends; -1 once drained to their end
+  int output = -1;
+  std::string eventBytes;
+  std::string outputBytes;
+  bool reaped = false;
+  int waitStatus = 0;
+  bool killedForTime = false;
+  Clock::time_point started;
+  Clock::time_point ended;
+
+  bool running() const noexcept { return pid > 0 && !finished(); }
+  bool finished() const noexcept { return pid > 0 && events < 0 && output < 0 && reaped; }
+};
+
+std::string signalName(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGKILL:
+      return "SIGKILL";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGALRM:
+      return "SIGALRM";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGSYS:
+      return "SIGSYS";
+    default:
+      break;
+  }
+  std::string name = "signal ";
+  text::addInt(name, signal);
+  return name;
+}
+
+// The child's work: its test as a run in one process runs it, its events to the pipe, its own
+// writes to the other pipe. It never returns.
+[[noreturn]] void runInChild(std::string_view testSuiteName, const Suite& suite,
+                             const TestCase& test, const CallerLine& callerLine, int events,
+                             int output, const struct sigaction& interruptDisposition) {
+  sigaction(SIGINT, &interruptDisposition, nullptr);
+  ::dup2(output, STDOUT_FILENO);
+  ::dup2(output, STDERR_FILENO);
+  ::close(output);
+  HarnessState& state = harnessState();
+  state.replaceFormatters({std::make_shared<EventWriter>(events)});
+  Settings settings = state.settings();
+  // The parent decides what a failure ends.
+  settings.abortOnError = false;
+  state.useSettings(std::move(settings));
+  if (state.settings().timeout) {
+    installTimeoutHandler(TimedOutStatus);
+  }
+  RunTally tally;
+  try {
+    runTest(testSuiteName, suite, test, callerLine, tally);
+  } catch (...) {
+    // An exception that leaves a test's closing steps ends its suite in a run in one process: here
+    // it ends the test's process, and the parent reports the test as dead.
+    runtime::checkErrorState();
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
+}
+
+class IsolatedRun {
+ public:
+  IsolatedRun(std::string_view testSuiteName, const Suite& suite,
+              const std::vector<const TestCase*>& tests, const CallerLine& callerLine,
+              RunTally& tally)
+      : suiteName_(testSuiteName),
+        suite_(suite),
+        tests_(tests),
+        callerLine_(callerLine),
+        tally_(tally),
+        settings_(harnessState().settings()),
+        children_(tests.size()) {}
+
+  void run() {
+    const InterruptScope interrupt;
+    std::size_t next = 0;
+    while (reported_ < tests_.size()) {
+      while (!stopStarting_ && next < tests_.size() && runningCount() < settings_.jobs) {
+        start(next++, interrupt.previous());
+      }
+      if (interrupted != 0) {
+        endAtInterrupt(interrupt.previous());
+      }
+      reportFinished();
+      if (aborted_) {
+        break;
+      }
+      if (reported_ < tests_.size()) {
+        waitForChildren();
+      }
+    }
+    if (aborted_) {
+      // The first failure was reported; the tests still running finish unreported.
+      while (runningCount() > 0) {
+        waitForChildren();
+      }
+      endProgramAtFirstFailure();
+    }
+  }
+
+ private:
+  std::size_t runningCount() const {
+    return static_cast<std::size_t>(std::count_if(children_.begin(), children_.end(),
+                                                  [](const Child& c) { return c.running(); }));
+  }
+
+  void start(std::size_t index, const struct sigaction& interruptDisposition) {
+    int events[2];
+    int output[2];
+    if (::pipe2(events, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+      runtime::raiseExceptionEx(runtime::IOError("cannot start a test's process: no pipe"),
+                                "IOError");
+    }
+    // Nothing the parent buffered may be written twice, once by the child.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    Child& child = children_[index];
+    child.started = Clock::now();
+    child.pid = ::fork();
+    if (child.pid < 0) {
+      runtime::raiseExceptionEx(runtime::IOError("cannot start a test's process: fork failed"),
+                                "IOError");
+    }
+    if (child.pid == 0) {
+      ::close(events[0]);
+      ::close(output[0]);
+      runInChild(suiteName_, suite_, *tests_[index], callerLine_, events[1], output[1],
+                 interruptDisposition);
+    }
+    ::close(events[1]);
+    ::close(output[1]);
+    child.events = events[0];
+    child.output = output[0];
+  }
+
+  // Waits until a pipe has data or closes, a limit passes, or Ctrl-C comes; drains and reaps.
+  void waitForChildren() {
+    std::vector<pollfd> fds;
+    std::vector<std::pair<Child*, bool>> sources;  // the child, and whether the fd is its events
+    int timeout = -1;
+    const Clock::time_point now = Clock::now();
+    for (Child& child : children_) {
+      if (!child.running()) {
+        continue;
+      }
+      if (child.events >= 0) {
+        fds.push_back({child.events, POLLIN, 0});
+        sources.emplace_back(&child, true);
+      }
+      if (child.output >= 0) {
+        fds.push_back({child.output, POLLIN, 0});
+        sources.emplace_back(&child, false);
+      }
+      if (settings_.timeout && !child.killedForTime) {
+        const Clock::time_point deadline = child.started + settings_.timeout->limit + KillGrace;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const int wait = static_cast<int>(std::max<std::int64_t>(0, left.count() + 1));
+        timeout = timeout < 0 ? wait : std::min(timeout, wait);
+      }
+    }
+    if (!fds.empty()) {
+      const int ready = ::poll(fds.data(), fds.size(), timeout);
+      if (ready < 0 && errno != EINTR) {
+        runtime::raiseExceptionEx(runtime::IOError("cannot watch the tests' processes"), "IOError");
+      }
+      for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+          drain(*sources[i].first, sources[i].second);
+        }
+      }
+    }
+    for (Child& child : children_) {
+      if (child.pid > 0 && !child.reaped && child.events < 0 && child.output < 0) {
+        reap(child);
+      }
+      if (child.running() && settings_.timeout && !child.killedForTime &&
+          Clock::now() >= child.started + settings_.timeout->limit + KillGrace) {
+        ::kill(child.pid, SIGKILL);
+        child.killedForTime = true;
+      }
+    }
+  }
+
+  void drain(Child& child, bool events) {
+    int& fd = events ? child.events : child.output;
+    std::string& bytes = events ? child.eventBytes : child.outputBytes;
+    char buffer[65536];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+
+  void reap(Child& child) {
+    while (::waitpid(child.pid, &child.waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    child.reaped = true;
+    child.ended = Clock::now();
+  }
+
+  // How a child that did not end its test normally died.
+  std::string deathOf(const Child& child, const ChildReport& report) const {
+    const bool timedOut =
+        child.killedForTime ||
+        (WIFEXITED(child.waitStatus) && WEXITSTATUS(child.waitStatus) == TimedOutStatus &&
+         settings_.timeout && child.ended - child.started >= settings_.timeout->limit);
+    if (timedOut) {
+      return "timed out after " + settings_.timeout->text + " s";
+    }
+    if (WIFSIGNALED(child.waitStatus)) {
+      return "died: killed by " + signalName(WTERMSIG(child.waitStatus));
+    }
+    if (report.ended && WIFEXITED(child.waitStatus) && WEXITSTATUS(child.waitStatus) == 0) {
+      return {};
+    }
+    std::string how = "died: exit status ";
+    text::addInt(how, WIFEXITED(child.waitStatus) ? WEXITSTATUS(child.waitStatus) : -1);
+    return how;
+  }
+
+  void reportFinished() {
+    while (reported_ < tests_.size() && children_[reported_].finished() && !aborted_) {
+      report(reported_);
+      ++reported_;
+    }
+  }
+
+  // Delivers a failure; under the abort setting the first one stops the run here.
+  void deliver(Failure failure) {
+    const bool endsRun = settings_.abortOnError;
+    reportFailure(std::move(failure), AtFirstFailure::Return);
+    if (endsRun) {
+      aborted_ = true;
+      stopStarting_ = true;
+    }
+  }
+
+  void report(std::size_t index) {
+    callerLine_.mark();
+    const TestCase& test = *tests_[index];
+    Child& child = children_[index];
+    const ChildReport received = readChildReport(child.eventBytes);
+    deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
+    RunningTest running;
+    running.suiteName = suiteName_;
+    running.testName = test.name();
+    const RunningTestScope scope(running);
+    for (const std::unique_ptr<ReceivedFailure>& failure : received.failures) {
+      deliver(failure->failure);
+      if (aborted_) {
+        return;
+      }
+    }
+    const std::string death = deathOf(child, received);
+    if (!death.empty()) {
+      Failure died;
+      died.death = death;
+      died.output = std::move(child.outputBytes);
+      deliver(std::move(died));
+    } else if (received.status == TestStatus::FAILED && !child.outputBytes.empty()) {
+      Failure output;
+      output.output = std::move(child.outputBytes);
+      deliver(std::move(output));
+    }
+    if (aborted_) {
+      return;
+    }
+    const TestStatus status = death.empty() ? received.status : TestStatus::FAILED;
+    if (status == TestStatus::FAILED) {
+      runtime::setProgramResult(1);
+    }
+    tally_.count(status);
+    callerLine_.mark();
+    testEnded(TestResult{std::string(suiteName_), std::string(test.name()), status,
+                         child.ended - child.started, received.skipReason});
+  }
+
+  // Ctrl-C: every child ends, the tests that finished are reported in run order, and the run
+  // ends by SIGINT through the disposition it had before.
+  [[noreturn]] void endAtInterrupt(const struct sigaction& previous) {
+    for (Child& child : children_) {
+      if (child.running()) {
+        ::kill(child.pid, SIGKILL);
+      }
+    }
+    for (Child& child : children_) {
+      while (child.running()) {
+        waitForChildren();
+      }
+    }
+    for (std::size_t index = reported_; index < tests_.size(); ++index) {
+      if (children_[index].finished() && !WIFSIGNALED(children_[index].waitStatus)) {
+        report(index);
+      }
+    }
+    std::fflush(stdout);
+    sigaction(SIGINT, &previous, nullptr);
+    raise(SIGINT);
+    _exit(130);
+  }
+
+  std::string_view suiteName_;
+  const Suite& suite_;
+  const std::vector<const TestCase*>& tests_;
+  const CallerLine& callerLine_;
+  RunTally& tally_;
+  const Settings& settings_;
+  std::vector<Child> children_;
+  std::size_t reported_ = 0;
+  bool stopStarting_ = false;
+  bool aborted_ = false;
+};
+
+}  // namespace
+
+void runIsolatedTests(std::string_view testSuiteName, const Suite& suite,
+                      const std::vector<const TestCase*>& tests, const CallerLine& callerLine,
+                      RunTally& tally) {
+  IsolatedRun(testSuiteName, suite, tests, callerLine, tally).run();
+}
+
+}  // namespace qor::harness

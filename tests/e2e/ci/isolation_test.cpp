@@ -1,0 +1,122 @@
+// Isolated, timed and parallel runs on the harness's fixture program: each setting's report,
+// status and order (the same report with any number of jobs), a test that dies recorded in the
+// JUnit report, a hang stopped by the timeout with or without isolation, Ctrl-C during a parallel
+// run, and the one smoke case of a refused value (the reader's table has the rest).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "golden.hpp"
+#include "run_expectation.hpp"
+#include "settings_run.hpp"
+
+namespace qor::e2e {
+namespace {
+
+using qor::testing::describeEnd;
+
+// A passing, a failing, a crashing, an aborting, an exiting, a printing and a hanging test.
+const std::vector<std::string> EveryKind = {
+    "basic::passes", "basic::fails", "crashes::segfault", "crashes::abort",
+    "exits::exit 3", "exits::after", "isolation::*",      "hangs::blocks in a system call",
+    "hangs::after"};
+
+struct IsolationCase {
+  const char* name;
+  Environment env;
+  const char* outGolden;
+  const char* errGolden;  // nullptr: nothing on standard error
+  const char* end;
+};
+
+void PrintTo(const IsolationCase& c, std::ostream* os) { *os << c.name; }
+
+class Isolation : public ::testing::TestWithParam<IsolationCase> {};
+
+TEST_P(Isolation, ReportsEveryTestInRunOrder) {
+  const IsolationCase& c = GetParam();
+  const qor::testing::ChildOutcome actual = runWith(FixtureProgram, c.env, EveryKind);
+  if (refreshingGoldens()) {
+    refreshGolden(c.outGolden, actual.out);
+    if (c.errGolden != nullptr) {
+      refreshGolden(c.errGolden, actual.err);
+    }
+  }
+  const ExpectedRun expected{loadGolden(c.outGolden),
+                             c.errGolden != nullptr ? loadGolden(c.errGolden) : "", c.end};
+  EXPECT_TRUE(sameRun(c.name, expected, actual));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixture, Isolation,
+    ::testing::Values(IsolationCase{"Isolated",
+                                    {{"QORTEST_ISOLATE", "1"}, {"QORTEST_TIMEOUT", "0.5"}},
+                                    "isolation.txt",
+                                    nullptr,
+                                    "exit status 1"},
+                      // Three at once: the same report, byte for byte.
+                      IsolationCase{"ThreeJobs",
+                                    {{"QORTEST_JOBS", "3"}, {"QORTEST_TIMEOUT", "0.5"}},
+                                    "isolation.txt",
+                                    nullptr,
+                                    "exit status 1"},
+                      // In one process the first crash ends the run.
+                      IsolationCase{"InOneProcess",
+                                    {},
+                                    "isolation.one_process.txt",
+                                    "isolation.one_process.stderr.txt",
+                                    "killed by SIGSEGV"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Isolation, ATimeoutWithoutIsolationEndsTheRunWithWhereTheTestWas) {
+  const qor::testing::ChildOutcome actual =
+      runWith(FixtureProgram, {{"QORTEST_TIMEOUT", "0.2"}},
+              {"basic::passes", "hangs::blocks in a system call", "hangs::after"});
+  if (refreshingGoldens()) {
+    refreshGolden("timeout.stderr.txt", actual.err);
+  }
+  EXPECT_TRUE(sameRun("Timeout",
+                      {"\n[Suite] basic\n  [OK] passes\n\n[Suite] crashes\n\n[Suite] exits\n\n"
+                       "[Suite] files\n\n[Suite] hangs\n",
+                       loadGolden("timeout.stderr.txt"), "exit status 1"},
+                      actual));
+}
+
+TEST(Isolation, JunitRecordsATestThatDiedAsAnError) {
+  const std::string folder = scratchFolder("JunitRecordsATestThatDiedAsAnError");
+  const qor::testing::ChildOutcome outcome =
+      runWith(FixtureProgram, {{"QORTEST_JOBS", "2"}, {"QORTEST_JUNIT_XML", folder + "/r.xml"}},
+              {"basic::passes", "crashes::segfault"});
+  EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 1");
+  const std::string xml = readFile(folder + "/r.xml");
+  EXPECT_NE(xml.find("<testsuites tests=\"2\" failures=\"0\" errors=\"1\""), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<error type=\"died\" message=\"died: killed by SIGSEGV\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("SIGSEGV: Illegal storage access."), std::string::npos) << xml;
+}
+
+TEST(Isolation, CtrlCEndsEveryChildAndReportsWhatFinished) {
+  const qor::testing::ChildOutcome outcome =
+      qor::testing::runChild({.program = FixtureProgram,
+                              .args = {"basic::passes", "hangs::tells it waits", "hangs::after"},
+                              .env = {{"QORTEST_JOBS", "2"}},
+                              .interruptWhenReady = true});
+  EXPECT_EQ(describeEnd(outcome.waitStatus), "killed by SIGINT");
+  EXPECT_NE(outcome.out.find("[Suite] basic\n  [OK] passes\n"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.find("tells it waits"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.err.find("SIGINT: Interrupted by Ctrl-C.\n"), std::string::npos) << outcome.err;
+}
+
+TEST(Isolation, ARefusedValueRunsNothing) {
+  const qor::testing::ChildOutcome outcome =
+      runWith(FixtureProgram, {{"QORTEST_JOBS", "0"}}, {"basic::passes"});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "Error: QORTEST_JOBS=\"0\" must be at least 1\n");
+  EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 1");
+}
+
+}  // namespace
+}  // namespace qor::e2e
