@@ -183,10 +183,10 @@ QOR_TEST(formsSuite, "values") {
   const std::optional<int> maybe = pick(std::optional<int>(4), std::optional<int>());
   QOR_CHK(maybe == std::optional<int>(4));
   QOR_CHK(pick(std::optional<int>(), std::optional<int>(2)) == std::nullopt);
-  QOR_CHK(std::pair{1, std::string("one")} ==
-          pick(std::pair{1, std::string("one")}, std::pair{2, std::string("two")}));
-  QOR_CHK(std::tuple{'x', 2.5, true} ==
-          pick(std::tuple{'x', 2.5, true}, std::tuple{'y', 0.1, false}));
+  const auto one = std::pair{1, std::string("one")};
+  QOR_CHK(pick(one, std::pair{2, std::string("two")}) == one);
+  const auto triple3 = std::tuple{'x', 2.5, true};
+  QOR_CHK(pick(triple3, std::tuple{'y', 0.1, false}) == triple3);
   QOR_CHK(pick(std::byte{0x1f}, std::byte{0xa0}) == std::byte{0x1f});
   QOR_CHK(pick(std::wstring(L"caf\u00e9"), std::wstring(L"th\u00e9")) == L"caf\u00e9");
   QOR_CHK(pick(std::u8string(u8"\u00e9t\u00e9"), std::u8string(u8"hiver")) == u8"\u00e9t\u00e9");
