@@ -47,7 +47,7 @@ std::string foreignReportText(std::string_view message) {
   std::string text;
   text.reserve(ReportCapacity);
   rawWriteStackTrace(text);
-  appendUnhandledLine(text, message, "<foreign exception>");
+  appendUnhandledLine(text, message, ForeignExceptionName);
   return text;
 }
 

@@ -18,6 +18,9 @@ struct TraceEntry {
   const char* filename;
 };
 
+// The type name reports give an exception from outside the system's hierarchy.
+inline constexpr const char* ForeignExceptionName = "<foreign exception>";
+
 // Line values of the marker entries that open and close a re-raise block.
 inline constexpr std::int64_t ReraiseBlockStart = -10;
 inline constexpr std::int64_t ReraiseBlockEnd = -100;

@@ -9,8 +9,6 @@ int writeFloatToBufferRoundtrip(char (&buffer)[FloatBufferSize], double x) {
   return n;
 }
 
-void addCstringN(std::string& s, const char* chars, std::size_t n) { s.append(chars, n); }
-
 void addFloatRoundtrip(std::string& s, double x) {
   char buffer[FloatBufferSize];
   const int n = writeFloatToBufferRoundtrip(buffer, x);

@@ -14,8 +14,8 @@ namespace qor::text {
 // and returns its length (the NUL not counted).
 int writeFloatToBufferRoundtrip(char (&buffer)[FloatBufferSize], double x);
 
-// Appends n characters to s in one growth step.
-void addCstringN(std::string& s, const char* chars, std::size_t n);
+// Appends n characters to s in one growth step: the float text's name for addChars.
+inline void addCstringN(std::string& s, const char* chars, std::size_t n) { addChars(s, chars, n); }
 
 // Appends the text of x to s, through a 65-char buffer of its own.
 void addFloatRoundtrip(std::string& s, double x);

@@ -69,9 +69,8 @@ TEST_P(Shards, SplitTheSelectionByPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Shards,
-                         ::testing::Values(ShardCase{"One", {}, 1}, ShardCase{"Three", {}, 3},
-                                           ShardCase{"AsManyAsTests", {}, 14},
-                                           ShardCase{"MoreThanTests", {}, 20},
+                         // The plan's own test covers every layout; these run the program.
+                         ::testing::Values(ShardCase{"Three", {}, 3},
                                            ShardCase{"OfAFilteredSelection", {"*overshoot"}, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -24,8 +24,6 @@ namespace {
 
 using MonotonicClock = std::chrono::steady_clock;
 
-constexpr std::string_view ForeignExceptionTypeName = "<foreign exception>";
-
 void reportNoTestSelected() {
   QOR_FRAME();
   runtime::showErrorMessage2(
@@ -48,7 +46,7 @@ void suiteEnded() {
 std::string_view exceptionTypeName(const runtime::Exception* e) {
   QOR_FRAME();
   if (e == nullptr) {
-    return ForeignExceptionTypeName;
+    return runtime::ForeignExceptionName;
   }
   return e->name == nullptr ? std::string_view{} : std::string_view{e->name};
 }
