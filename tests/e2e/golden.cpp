@@ -37,18 +37,6 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-// The lines of a text, each with its line break.
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(0, length));
-    text.remove_prefix(length);
-  }
-  return lines;
-}
-
 }  // namespace
 
 std::string loadGolden(std::string_view name, const Substitutions& extra) {
@@ -71,11 +59,11 @@ void refreshGolden(std::string_view name, const std::string& actual) {
   path += '/';
   path += name;
   const std::string old = readFile(path);
-  const std::vector<std::string_view> oldLines = splitLines(old);
+  const std::vector<std::string_view> oldLines = linesOf(old);
   const std::string expected = loadGolden(name);
-  const std::vector<std::string_view> expectedLines = splitLines(expected);
+  const std::vector<std::string_view> expectedLines = linesOf(expected);
   std::string refreshed;
-  const std::vector<std::string_view> actualLines = splitLines(actual);
+  const std::vector<std::string_view> actualLines = linesOf(actual);
   for (std::size_t i = 0; i < actualLines.size(); ++i) {
     const bool kept = i < expectedLines.size() && i < oldLines.size() &&
                       describeDifference(expectedLines[i], actualLines[i]).empty();

@@ -8,17 +8,6 @@
 namespace qor::e2e {
 namespace {
 
-std::vector<std::string_view> linesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(0, length));
-    text.remove_prefix(length);
-  }
-  return lines;
-}
-
 constexpr std::string_view AnyLineNumber = "@LINE@";
 
 // Equal, or equal once each "@LINE@" of the expected line stands for a run of decimal digits:
@@ -49,6 +38,17 @@ std::string lineOrEnd(const std::vector<std::string_view>& lines, std::size_t i)
 }
 
 }  // namespace
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  return lines;
+}
 
 std::string visible(std::string_view text) {
   constexpr std::array<char, 16> Hex = {'0', '1', '2', '3', '4', '5', '6', '7',

@@ -4,11 +4,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qor::e2e {
 
 // Empty when the texts are equal; "@LINE@" in an expected line matches any line number.
 std::string describeDifference(std::string_view expected, std::string_view actual);
+
+// The lines of a text, each with its line break (a last line without one as it is).
+std::vector<std::string_view> linesOf(std::string_view text);
 
 // A text shown in double quotes with "\e", "\r", "\n" and other control bytes spelled out.
 std::string visible(std::string_view text);

@@ -9,43 +9,27 @@
 
 #include "qor/harness/check/check.hpp"
 
-#define QOR_RAISES_CHECK_(macroName, fatal, argumentsText, text, expression, ...) \
-  do {                                                                            \
-    QOR_CHECK_SITE_(qorCheckSite_, macroName, argumentsText, text);               \
-    using QorRaisedType_ = __VA_ARGS__;                                           \
-    bool qorRaised_ = false;                                                      \
-    try {                                                                         \
-      QOR_AT(static_cast<void>(expression));                                      \
-    } catch (const QorRaisedType_&) {                                             \
-      qorRaised_ = true;                                                          \
-    } catch (...) {                                                               \
-      qorRaised_ = true;                                                          \
-      QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));          \
-    }                                                                             \
-    if (!qorRaised_) {                                                            \
-      QOR_AT(::qor::harness::reportNothingRaised(qorCheckSite_, fatal));          \
-    }                                                                             \
-  } while (false)
-
-#define QOR_RAISES_WITH_CHECK_(macroName, fatal, argumentsText, text, expression, type, message) \
-  do {                                                                                           \
-    QOR_CHECK_SITE_(qorCheckSite_, macroName, argumentsText, text);                              \
-    using QorRaisedType_ = type;                                                                 \
-    bool qorRaised_ = false;                                                                     \
-    try {                                                                                        \
-      QOR_AT(static_cast<void>(expression));                                                     \
-    } catch (const QorRaisedType_&) {                                                            \
-      qorRaised_ = true;                                                                         \
-      if (!::qor::harness::raisedMessageIs(message)) {                                           \
-        QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));                       \
-      }                                                                                          \
-    } catch (...) {                                                                              \
-      qorRaised_ = true;                                                                         \
-      QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));                         \
-    }                                                                                            \
-    if (!qorRaised_) {                                                                           \
-      QOR_AT(::qor::harness::reportNothingRaised(qorCheckSite_, fatal));                         \
-    }                                                                                            \
+// A raises-check: `messageHolds` is asked, inside the handler of the wanted type, whether the
+// exception's message is the one wanted (true for a check on the type alone).
+#define QOR_RAISES_CHECK_(macroName, fatal, argumentsText, text, messageHolds, expression, ...) \
+  do {                                                                                          \
+    QOR_CHECK_SITE_(qorCheckSite_, macroName, argumentsText, text);                             \
+    using QorRaisedType_ = __VA_ARGS__;                                                         \
+    bool qorRaised_ = false;                                                                    \
+    try {                                                                                       \
+      QOR_AT(static_cast<void>(expression));                                                    \
+    } catch (const QorRaisedType_&) {                                                           \
+      qorRaised_ = true;                                                                        \
+      if (!(messageHolds)) {                                                                    \
+        QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));                      \
+      }                                                                                         \
+    } catch (...) {                                                                             \
+      qorRaised_ = true;                                                                        \
+      QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));                        \
+    }                                                                                           \
+    if (!qorRaised_) {                                                                          \
+      QOR_AT(::qor::harness::reportNothingRaised(qorCheckSite_, fatal));                        \
+    }                                                                                           \
   } while (false)
 
 #define QOR_RAISES_ANY_CHECK_(macroName, fatal, text, ...)                    \
@@ -75,18 +59,18 @@
 
 #define QOR_CHK_RAISES(expression, ...)                                     \
   QOR_RAISES_CHECK_("QOR_CHK_RAISES", false, #expression ", " #__VA_ARGS__, \
-                    #expression " raises " #__VA_ARGS__, expression, __VA_ARGS__)
+                    #expression " raises " #__VA_ARGS__, true, expression, __VA_ARGS__)
 #define QOR_REQUIRE_RAISES(expression, ...)                                    \
   QOR_RAISES_CHECK_("QOR_REQUIRE_RAISES", true, #expression ", " #__VA_ARGS__, \
-                    #expression " raises " #__VA_ARGS__, expression, __VA_ARGS__)
-#define QOR_CHK_RAISES_WITH(expression, type, message)                                       \
-  QOR_RAISES_WITH_CHECK_("QOR_CHK_RAISES_WITH", false, #expression ", " #type ", " #message, \
-                         #expression " raises " #type " with " #message, expression, type,   \
-                         message)
-#define QOR_REQUIRE_RAISES_WITH(expression, type, message)                                      \
-  QOR_RAISES_WITH_CHECK_("QOR_REQUIRE_RAISES_WITH", true, #expression ", " #type ", " #message, \
-                         #expression " raises " #type " with " #message, expression, type,      \
-                         message)
+                    #expression " raises " #__VA_ARGS__, true, expression, __VA_ARGS__)
+#define QOR_CHK_RAISES_WITH(expression, type, message)                                  \
+  QOR_RAISES_CHECK_("QOR_CHK_RAISES_WITH", false, #expression ", " #type ", " #message, \
+                    #expression " raises " #type " with " #message,                     \
+                    ::qor::harness::raisedMessageIs(message), expression, type)
+#define QOR_REQUIRE_RAISES_WITH(expression, type, message)                                 \
+  QOR_RAISES_CHECK_("QOR_REQUIRE_RAISES_WITH", true, #expression ", " #type ", " #message, \
+                    #expression " raises " #type " with " #message,                        \
+                    ::qor::harness::raisedMessageIs(message), expression, type)
 #define QOR_CHK_RAISES_ANY(...) \
   QOR_RAISES_ANY_CHECK_("QOR_CHK_RAISES_ANY", false, #__VA_ARGS__, __VA_ARGS__)
 #define QOR_REQUIRE_RAISES_ANY(...) \
