@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -52,6 +53,9 @@ constexpr std::string_view Variables[] = {
     "QORTEST_REPEAT",
     "TEST_SHARD_STATUS_FILE",
     "TEST_PREMATURE_EXIT_FILE",
+    "QORTEST_ISOLATE",
+    "QORTEST_JOBS",
+    "QORTEST_TIMEOUT",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
@@ -252,13 +256,55 @@ std::optional<Shard> modelShard(const Environment& environment, std::string_view
   return Shard{*count, *position};
 }
 
+// Seconds: digits with at most one '.', at least one digit in all; above 0 and at most 86400.
+// The whole seconds are judged as text without their leading zeros, so none can overflow; the
+// fraction counts to the nanosecond and drops the rest.
+std::optional<qor::harness::Timeout> modelTimeout(std::string_view text, Complaints& complaints) {
+  constexpr std::string_view Name = "QORTEST_TIMEOUT";
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  const auto digitsOnly = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digitsOnly(whole) || !digitsOnly(fraction) || whole.size() + fraction.size() == 0) {
+    complaints.add(Name, text, "is not a number of seconds");
+    return std::nullopt;
+  }
+  const std::size_t firstSignificant = whole.find_first_not_of('0');
+  const std::string_view seconds = firstSignificant == std::string_view::npos
+                                       ? std::string_view{}
+                                       : whole.substr(firstSignificant);
+  std::string nanoseconds(fraction.substr(0, 9));
+  nanoseconds.resize(9, '0');
+  const bool fractionZero = nanoseconds == "000000000";
+  if (seconds.empty() && fractionZero) {
+    complaints.add(Name, text, "must be more than 0");
+    return std::nullopt;
+  }
+  constexpr std::string_view Day = "86400";
+  const bool overDay = seconds.size() > Day.size() ||
+                       (seconds.size() == Day.size() && seconds > Day) ||
+                       (seconds == Day && !fractionZero);
+  if (overDay) {
+    complaints.add(Name, text, "is too large (at most 86400 seconds)");
+    return std::nullopt;
+  }
+  std::int64_t total = 0;
+  for (const char digit : std::string(seconds) + nanoseconds) {
+    total = total * 10 + (digit - '0');
+  }
+  return qor::harness::Timeout{std::chrono::nanoseconds(total), std::string(text)};
+}
+
 struct ModelSettings {
   Settings settings;
   std::string error;
 };
 
 // Switches count by existence; bad values are judged in the order the report file, the shards,
-// the shuffle, the repetitions and the two runner files are read.
+// the shuffle, the repetitions, isolation, jobs, the time limit and the two runner files are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
                             std::string_view startDirectory) {
@@ -300,6 +346,23 @@ ModelSettings modelSettings(const Environment& environment,
   if (const std::optional<std::string> repeat = valueOf(environment, "QORTEST_REPEAT")) {
     want.repeat = modelCount("QORTEST_REPEAT", *repeat, true, complaints).value_or(1);
   }
+  if (const std::optional<std::string> isolate = valueOf(environment, "QORTEST_ISOLATE")) {
+    want.isolate = *isolate == "1";
+    if (*isolate != "0" && *isolate != "1") {
+      complaints.add("QORTEST_ISOLATE", *isolate, "must be 0 or 1");
+    }
+  }
+  // Asking for jobs asks for isolation, whatever QORTEST_ISOLATE says.
+  if (const std::optional<std::string> jobs = valueOf(environment, "QORTEST_JOBS")) {
+    if (const std::optional<std::uint64_t> count =
+            modelCount("QORTEST_JOBS", *jobs, true, complaints)) {
+      want.jobs = *count;
+      want.isolate = true;
+    }
+  }
+  if (const std::optional<std::string> timeout = valueOf(environment, "QORTEST_TIMEOUT")) {
+    want.timeout = modelTimeout(*timeout, complaints);
+  }
   want.shardStatusFile =
       modelPath(environment, "TEST_SHARD_STATUS_FILE", startDirectory, complaints);
   want.prematureExitFile =
@@ -332,6 +395,12 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
   same(got.repeat == want.repeat, "repetition count");
   same(got.summary == want.summary, "summary setting");
   same(got.failIfNoTestSelected == want.failIfNoTestSelected, "no-test-selected setting");
+  same(got.isolate == want.isolate, "isolation setting");
+  same(got.jobs == want.jobs, "job count");
+  same(got.timeout.has_value() == want.timeout.has_value() &&
+           (!got.timeout ||
+            (got.timeout->limit == want.timeout->limit && got.timeout->text == want.timeout->text)),
+       "time limit");
   same(got.junitPath == want.junitPath, "JUnit path");
   same(got.shardStatusFile == want.shardStatusFile, "shard status file");
   same(got.prematureExitFile == want.prematureExitFile, "premature exit file");
