@@ -15,12 +15,8 @@ namespace {
 
 using qor::testing::describeEnd;
 
-std::string currentTestName() {
-  return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
 TEST(RunnerConventions, XmlOutputFileUnlessQortestJunitXmlIsSet) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const qor::testing::ChildOutcome runner =
       runWith(RealProgram, {{"XML_OUTPUT_FILE", folder + "/runner.xml"}});
   EXPECT_EQ(runner.out, loadGolden("all_pass.txt"));
@@ -31,7 +27,7 @@ TEST(RunnerConventions, XmlOutputFileUnlessQortestJunitXmlIsSet) {
 }
 
 TEST(RunnerConventions, ShardsWithTheStatusFile) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const std::string status = folder + "/shard_status";
   const qor::testing::ChildOutcome outcome = runWith(
       RealProgram,
@@ -48,7 +44,7 @@ TEST(RunnerConventions, ShardsWithTheStatusFile) {
 }
 
 TEST(RunnerConventions, PrematureExitFileTellsACrashFromAnEnd) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const std::string marker = folder + "/premature_exit";
   const qor::testing::ChildOutcome failing =
       runWith(WrongValueProgram, {{"TEST_PREMATURE_EXIT_FILE", marker}});
@@ -84,7 +80,7 @@ TEST(JunitFile, UnwritablePathRunsTheTestsThenFails) {
 }
 
 TEST(JunitFile, DeathBySignalLeavesAReportOfUnfinishedTests) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const qor::testing::ChildOutcome interrupted =
       qor::testing::runChild({.program = InterruptibleProgram,
                               .args = {"lock*"},
@@ -99,7 +95,7 @@ TEST(JunitFile, DeathBySignalLeavesAReportOfUnfinishedTests) {
 }
 
 TEST(JunitFile, ReplacesAnOlderReportWholeAndLeavesNoTemporaryFile) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const std::string report = folder + "/report.xml";
   runWith(WrongValueProgram, {{"QORTEST_JUNIT_XML", report}});
   const qor::testing::ChildOutcome second =

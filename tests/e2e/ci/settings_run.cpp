@@ -1,6 +1,8 @@
 // Child runs with settings, and the scratch folders the file-writing settings write into.
 #include "settings_run.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +37,12 @@ std::vector<std::string> allTestsInSourceOrder() {
   return names;
 }
 
-std::string scratchFolder(const std::string& testName) {
-  const std::filesystem::path folder = std::filesystem::path(QOR_E2E_SCRATCH_DIR) / testName;
+std::string currentTestName() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+std::string scratchFolder(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(QOR_E2E_SCRATCH_DIR) / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.string();

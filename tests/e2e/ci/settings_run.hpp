@@ -23,11 +23,15 @@ qor::testing::ChildOutcome runWith(const char* program, Environment env,
 // The names a QORTEST_LIST run prints, one per line, without their line breaks.
 std::vector<std::string> listedTests(Environment env, std::vector<std::string> args = {});
 
+// The running GoogleTest case's name.
+std::string currentTestName();
+
 // "radar_lock::<name>" for every test of the suite, in source order.
 std::vector<std::string> allTestsInSourceOrder();
 
-// A fresh, empty folder for one test (named after it), and whether a path exists.
-std::string scratchFolder(const std::string& testName);
+// A fresh, empty folder named `name`, by default after the running GoogleTest case; and whether
+// a path exists.
+std::string scratchFolder(const std::string& name = currentTestName());
 bool pathExists(const std::string& path);
 // A file's whole content; empty when it cannot be read.
 std::string readFile(const std::string& path);

@@ -22,10 +22,6 @@ using qor::testing::StdoutKind;
 
 constexpr const char* FixtureSource = QOR_E2E_FIXTURE_SOURCE;
 
-std::string currentTestName() {
-  return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
 // "<fixture>(<line>, <column>): Check failed: <expression>" for the check written as `check` in
 // the fixture's source, its column that of `op` within it: found in the source, not pinned here.
 std::string fixtureCheckLine(const std::string& check, const std::string& op) {
@@ -172,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JunitReport, RecordsAFailureOnAWorker) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   runWith(FixtureProgram, {{"QORTEST_JUNIT_XML", folder + "/report.xml"}},
           {"threads::a check fails on a worker", "basic::passes"});
   const std::string xml = readFile(folder + "/report.xml");
@@ -207,7 +203,7 @@ TEST(JunitReport, GoesToDevicesWithoutReplacingThem) {
 }
 
 TEST(JunitReport, FollowsASymlinkToItsTarget) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   ASSERT_EQ(::symlink("target.xml", (folder + "/link.xml").c_str()), 0);
   const qor::testing::ChildOutcome outcome =
       runWith(FixtureProgram, {{"QORTEST_JUNIT_XML", folder + "/link.xml"}}, {"basic::passes"});
@@ -220,7 +216,7 @@ TEST(JunitReport, FollowsASymlinkToItsTarget) {
 }
 
 TEST(JunitReport, RefusesADirectoryOnce) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const qor::testing::ChildOutcome outcome = runWith(
       FixtureProgram, {{"QORTEST_JUNIT_XML", folder}, {"QORTEST_REPEAT", "3"}}, {"basic::passes"});
   EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 1");
@@ -229,7 +225,7 @@ TEST(JunitReport, RefusesADirectoryOnce) {
 }
 
 TEST(JunitReport, TakesTheLongestNameAFolderAllows) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const std::string path = folder + "/" + std::string(251, 'r') + ".xml";  // 255 bytes
   const qor::testing::ChildOutcome outcome =
       runWith(FixtureProgram, {{"QORTEST_JUNIT_XML", path}}, {"basic::passes"});
@@ -239,7 +235,7 @@ TEST(JunitReport, TakesTheLongestNameAFolderAllows) {
 }
 
 TEST(JunitReport, RelativePathsStayInTheStartingDirectory) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const qor::testing::ChildOutcome outcome = qor::testing::runChild(
       {.program = FixtureProgram,
        .args = {"files::moves to another directory"},
@@ -251,7 +247,7 @@ TEST(JunitReport, RelativePathsStayInTheStartingDirectory) {
 }
 
 TEST(AbortOnError, EndsLikeANormalEndForTheRunner) {
-  const std::string folder = scratchFolder(currentTestName());
+  const std::string folder = scratchFolder();
   const std::string premature = folder + "/premature";
   const qor::testing::ChildOutcome aborted = qor::testing::runChild(
       {.program = FixtureProgram,
