@@ -9,17 +9,17 @@
 
 #include "qor/runtime/detail/memory.hpp"
 
-// AddressSanitizer keeps its own operator new/delete (its new/delete mismatch checks live
-// there, and it reports a refused allocation before we could): under it this file is empty.
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_UNDER_ASAN 1
+// AddressSanitizer and ThreadSanitizer keep their own operator new/delete (their checks live
+// there, and ASan reports a refused allocation before we could): under them this file is empty.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QOR_SANITIZER_OWNS_NEW 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QOR_SANITIZER_OWNS_NEW 1
 #endif
 #endif
 
-#ifndef QOR_UNDER_ASAN
+#ifndef QOR_SANITIZER_OWNS_NEW
 
 namespace {
 
@@ -97,4 +97,4 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
-#endif  // QOR_UNDER_ASAN
+#endif  // QOR_SANITIZER_OWNS_NEW
