@@ -98,14 +98,14 @@ template <template <class> class Body, class... Types>
 class TypedTests {
  public:
   template <class Names>
-  TypedTests(Suite& suite, const Names& names, const char* file, int line) noexcept
-      : TypedTests(suite, names, file, line, std::index_sequence_for<Types...>{}) {}
+  TypedTests(Suite& suite, const Names& caseNames, const char* file, int line) noexcept
+      : TypedTests(suite, caseNames, file, line, std::index_sequence_for<Types...>{}) {}
 
  private:
   template <class Names, std::size_t... I>
-  TypedTests(Suite& suite, const Names& names, const char* file, int line,
+  TypedTests(Suite& suite, const Names& caseNames, const char* file, int line,
              std::index_sequence<I...> /*unused*/) noexcept
-      : cases_{TestCase(suite, names.name(I), &Body<Types>::run, file, line)...} {}
+      : cases_{TestCase(suite, caseNames.name(I), &Body<Types>::run, file, line)...} {}
 
   TestCase cases_[sizeof...(Types)];
 };
