@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test tools that this machine lacks (Debian packages), and nothing else.
 # Called by the other scripts; a machine that already has everything is left untouched.
-# Extra tools on request: clang, fuzz (Clang with libFuzzer), hyperfine, fmt.
+# Extra tools on request: clang, fuzz (Clang with libFuzzer), hyperfine, fmt, doctest.
 set -euo pipefail
 
 qor_missing=()
@@ -16,6 +16,7 @@ for extra in "$@"; do
     clang) command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang) ;;
     hyperfine) command -v hyperfine >/dev/null 2>&1 || qor_missing+=(hyperfine) ;;
     fmt) [ -f /usr/include/fmt/format.h ] || qor_missing+=(libfmt-dev) ;;
+    doctest) [ -f /usr/include/doctest/doctest.h ] || qor_missing+=(doctest-dev) ;;
     fuzz)
       command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang)
       compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null ||

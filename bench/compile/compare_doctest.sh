@@ -13,8 +13,10 @@
 #   --compiler         g++ (default) or clang++, for qor's libraries and both suites
 #   --qor-prefix DIR   an existing install of qor (built with the same compiler) to use instead
 #                      of building one
-# Never run by CI; it takes a few minutes.
+# Never run by CI; with the defaults it takes about ten minutes on two cores.
 set -euo pipefail
+# Decimal points in the clock and in awk, whatever the locale.
+export LC_ALL=C
 cd "$(dirname "$0")/../.."
 
 files=8
@@ -75,17 +77,26 @@ for side in "${sides[@]}"; do
 done
 
 # One untimed build of each warms the caches of the compiler and the headers; each program must
-# then pass.
+# then pass, and both must have run the same number of tests.
 echo "== building each suite once and running it"
 for side in "${sides[@]}"; do
   quietly ninja -C "$work/$side" -j "$jobs" suite_program
-  if ! "$work/$side/suite_program" >"$work/$side-report.txt" 2>&1; then
+  if ! QORTEST_SUMMARY=1 "$work/$side/suite_program" >"$work/$side-report.txt" 2>&1; then
     tail -n 30 "$work/$side-report.txt"
     echo "the $side suite failed: no comparison of a suite that does not pass" >&2
     exit 1
   fi
-  echo "  $side: passed; $(grep -v '^[[:space:]=]*$' "$work/$side-report.txt" | tail -n 1)"
+  # qor's summary line and doctest's "test cases:" line both say "N passed".
+  summary="$(grep -m 1 -E '[0-9]+ passed' "$work/$side-report.txt" || true)"
+  passed="$(grep -o -m 1 -E '[0-9]+ passed' <<<"$summary" | head -n 1 || true)"
+  echo "  $side: exit status 0; $summary"
+  echo "${passed% passed}" >"$work/$side-passed.txt"
 done
+if [ -z "$(cat "$work/qor-passed.txt")" ] ||
+  ! cmp -s "$work/qor-passed.txt" "$work/doctest-passed.txt"; then
+  echo "the two suites did not pass the same number of tests" >&2
+  exit 1
+fi
 
 # Seconds that the build's log gives the test sources' objects (doctest's main.cpp left out),
 # summed: the compile time of the same test source, without doctest's runner or the link.
@@ -94,19 +105,33 @@ sources_seconds() {  # <build dir>
     END { for (o in took) sum += took[o]; printf "%.3f\n", sum }' "$1/.ninja_log"
 }
 
+# Runs a build and prints its wall time and the CPU time (user + system) of it and everything it
+# ran, in seconds: the CPU time holds steadier than the wall time on a machine busy with others.
+timed() {
+  python3 -c '
+import resource, subprocess, sys, time
+start = time.monotonic()
+build = subprocess.run(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+wall = time.monotonic() - start
+if build.returncode != 0:
+    sys.exit(build.stdout[-4000:] + "failed: " + " ".join(sys.argv[1:]))
+used = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"{wall:.3f} {used.ru_utime + used.ru_stime:.3f}")
+' "$@"
+}
+
 echo "== $runs timed full builds of each suite with -j$jobs, interleaved"
 for ((run = 1; run <= runs; run++)); do
   line="  run $run:"
   for side in "${sides[@]}"; do
     # Only the program's own objects go; qor's libraries are installed and never rebuilt.
     quietly ninja -C "$work/$side" -t clean suite_program
-    start="$EPOCHREALTIME"
-    quietly ninja -C "$work/$side" -j "$jobs" suite_program
-    end="$EPOCHREALTIME"
-    seconds="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')"
-    echo "$seconds" >>"$work/$side-build.txt"
+    times="$(timed ninja -C "$work/$side" -j "$jobs" suite_program)"
+    read -r wall cpu <<<"$times"
+    echo "$wall" >>"$work/$side-wall.txt"
+    echo "$cpu" >>"$work/$side-cpu.txt"
     sources_seconds "$work/$side" >>"$work/$side-sources.txt"
-    line+=" $side ${seconds}s"
+    line+=" $side ${wall}s (CPU ${cpu}s)"
   done
   echo "$line"
 done
@@ -128,12 +153,22 @@ def spread(values):
     return f"{min(values):.2f}..{max(values):.2f}"
 
 
+# GCC gives its whole version with -dumpfullversion, Clang with -dumpversion.
 version = subprocess.run([cxx, "-dumpfullversion"], capture_output=True, text=True).stdout.strip()
-for what, label in (("sources", "test sources' objects, summed"), ("build", "full build, -j2")):
+if not version:
+    version = subprocess.run([cxx, "-dumpversion"], capture_output=True, text=True).stdout.strip()
+print(f"{cxx} {version}, {files} files x {tests} tests, {runs} runs each; "
+      "median (min..max), ratio of the medians (min..max of the runs' ratios):")
+measures = (
+    ("sources", "test sources' objects, summed"),
+    ("cpu", "full build, CPU user + system"),
+    ("wall", "full build -j2, wall time"),
+)
+for what, label in measures:
     qor, doctest = read(f"qor-{what}"), read(f"doctest-{what}")
     ratios = [q / d for q, d in zip(qor, doctest)]
-    print(f"{label:>30}: qor median {statistics.median(qor):.2f}s ({spread(qor)}), "
-          f"doctest median {statistics.median(doctest):.2f}s ({spread(doctest)}), "
-          f"ratio qor/doctest {statistics.median(qor) / statistics.median(doctest):.3f} "
-          f"(per run {spread(ratios)}) [{cxx} {version}, {files}x{tests} tests, {runs} runs]")
+    print(f"{label:>30}: qor {statistics.median(qor):.2f}s ({spread(qor)}), "
+          f"doctest {statistics.median(doctest):.2f}s ({spread(doctest)}), "
+          f"qor/doctest {statistics.median(qor) / statistics.median(doctest):.3f} "
+          f"({spread(ratios)})")
 PY

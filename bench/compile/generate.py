@@ -151,6 +151,11 @@ def plain_test(out, forms, suite, file_index, test_index):
     out.line(forms.check(f'label == "item{number}"'))
     out.line(forms.check("ratio * 4.0 == static_cast<double>(base)"))
     out.line(forms.near("ratio + 1e-9", repr(number / 4.0), "1e-6"))
+    # Before the sections, which change the vector.
+    out.line(forms.raises(f"values.at({3 + test_index % 5})", "std::out_of_range"))
+    out.line(forms.no_raise("values.at(1)"))
+    message = f"bad {number}"
+    out.line(forms.raises_with(f'failWith("{message}")', "std::runtime_error", message))
     out.open(forms.section("grow"))
     out.line("values.push_back(base + 3);")
     out.line(forms.check("values.size() == 4U"))
@@ -168,10 +173,6 @@ def plain_test(out, forms, suite, file_index, test_index):
     out.line(forms.check("values == expected"))
     out.line(forms.check(f"label.size() == {len(f'item{number}')}U"))
     out.close()
-    out.line(forms.raises(f"values.at({3 + test_index % 5})", "std::out_of_range"))
-    out.line(forms.no_raise("values.at(1)"))
-    message = f"bad {number}"
-    out.line(forms.raises_with(f'failWith("{message}")', "std::runtime_error", message))
     out.close()
     out.line()
 
@@ -191,6 +192,8 @@ def typed_test(out, forms, suite, file_index, test_index):
     out.line(forms.require(f"items.size() == {3 + test_index % 4}U"))
     out.line(forms.check("items.front() == T{}"))
     out.line(forms.check("items.front() == items.back()"))
+    out.line(forms.raises("items.at(10)", "std::out_of_range"))
+    out.line(forms.no_raise("items.at(0)"))
     out.open(forms.section("copy"))
     out.line("const std::vector<T> copy = items;")
     out.line(forms.check("copy == items"))
@@ -203,8 +206,6 @@ def typed_test(out, forms, suite, file_index, test_index):
     out.line("items.clear();")
     out.line(forms.check("items.empty()"))
     out.close()
-    out.line(forms.raises("items.at(10)", "std::out_of_range"))
-    out.line(forms.no_raise("items.at(0)"))
     out.close()
     out.line()
 
@@ -224,7 +225,9 @@ def source_file(forms, file_index, tests, typed_every, files):
     out.line(forms.header)
     out.line()
     out.line("namespace {")
-    out.line("[[noreturn]] void failWith(const char* message) { throw std::runtime_error(message); }")
+    out.line("[[noreturn]] void failWith(const char* message) {")
+    out.line("  throw std::runtime_error(message);")
+    out.line("}")
     out.line("}  // namespace")
     out.line()
     for text in forms.suite_begin(suite, defines):
