@@ -1,7 +1,8 @@
 // Verdicts that never lie, on the harness's own fixture program: failures on other threads fail
-// their test, a failure outside any test fails the run, a test that ends the process with exit or
-// quick_exit is named and fails it, a crash never leaves a JUnit report that claims success, and
-// the JUnit report goes where it is told and only there.
+// their test, a failure outside any test fails the run, a test no runner could select stops the
+// program at start, a test that ends the process with exit or quick_exit is named and fails it, a
+// crash never leaves a JUnit report that claims success, and the JUnit report goes where it is
+// told and only there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,20 +23,36 @@ using qor::testing::StdoutKind;
 
 constexpr const char* FixtureSource = QOR_E2E_FIXTURE_SOURCE;
 
-// "<fixture>(<line>, <column>): Check failed: <expression>" for the check written as `check` in
-// the fixture's source, its column that of `op` within it: found in the source, not pinned here.
-std::string fixtureCheckLine(const std::string& check, const std::string& op) {
+// The number of the first line of the fixture's source that holds `text`, or 0.
+int fixtureLineOf(const std::string& text) {
   std::ifstream source(FixtureSource);
   int number = 0;
   for (std::string line; std::getline(source, line);) {
     ++number;
+    if (line.find(text) != std::string::npos) {
+      return number;
+    }
+  }
+  return 0;
+}
+
+// "<fixture>(<line>" and the rest of a position, for the line that holds `text`.
+std::string fixturePosition(const std::string& text) {
+  return std::string(FixtureSource) + "(" + std::to_string(fixtureLineOf(text));
+}
+
+// "<fixture>(<line>, <column>): Check failed: <expression>" for the check written as `check` in
+// the fixture's source, its column that of `op` within it: found in the source, not pinned here.
+std::string fixtureCheckLine(const std::string& check, const std::string& op) {
+  std::ifstream source(FixtureSource);
+  for (std::string line; std::getline(source, line);) {
     const std::size_t at = line.find(check);
     if (at != std::string::npos) {
       const std::size_t open = check.find('(');
       const std::string expression = check.substr(open + 1, check.size() - open - 2);
       const std::size_t column = at + open + 1 + expression.find(op);
-      return std::string(FixtureSource) + "(" + std::to_string(number) + ", " +
-             std::to_string(column) + "): Check failed: " + expression;
+      return fixturePosition(check) + ", " + std::to_string(column) +
+             "): Check failed: " + expression;
     }
   }
   return "(not in the fixture: " + check + ")";
@@ -93,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
                           "exit status 1",
                           fixtureCheckLine("QOR_CHK(answer == 42)", "==") + "\nanswer was 41\n",
                           {"  [OK] passes"}},
+                      VerdictCase{"EmptyTestNameRefusedAtStart",
+                                  {"basic::passes"},
+                                  {{"FIXTURE_BAD_NAME", "empty"}},
+                                  "exit status 1",
+                                  "Error: " + fixturePosition("TestCase unnamed(") +
+                                      "): a test of suite \"bad names\" has an empty name\n",
+                                  {}},
+                      VerdictCase{"TestNameWithALineBreakRefusedAtStart",
+                                  {"basic::passes"},
+                                  {{"FIXTURE_BAD_NAME", "newline"}},
+                                  "exit status 1",
+                                  "Error: " + fixturePosition("TestCase twoLines(") +
+                                      "): the test name \"two\\nlines\" holds a line break\n",
+                                  {}},
+                      VerdictCase{"TwoTestsOfOneNameRefusedAtStart",
+                                  {"basic::passes"},
+                                  {{"FIXTURE_BAD_NAME", "twice"}},
+                                  "exit status 1",
+                                  "Error: " + fixturePosition("TestCase second(") +
+                                      "): suite \"bad names\" already has a test named "
+                                      "\"twin\" at " +
+                                      fixturePosition("TestCase first(") + ")\n",
+                                  {}},
                       VerdictCase{"ExitZeroInATest",
                                   {"exits::exit 0", "exits::after"},
                                   {},
