@@ -83,9 +83,9 @@ void runAllSuites() {
     for (const PlannedTests& planned : plan) {
       runPlannedSuite(planned, tally);
     }
-    const RunSummary summary{tally.passed,        tally.failed, tally.skipped,
-                             MonotonicClock::now() - started, run,
-                             run + 1 == settings.repeat};
+    const RunSummary summary{tally.passed,  tally.failed,
+                             tally.skipped, MonotonicClock::now() - started,
+                             run,           run + 1 == settings.repeat};
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runEnded(summary); });
   }
   if (settings.failIfNoTestSelected && selected.empty()) {

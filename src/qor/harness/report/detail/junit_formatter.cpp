@@ -154,14 +154,14 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
       current.error = Problem{"died", failure.death};
     } else if (failure.exception && !current.error) {
       const CapturedException& exception = *failure.exception;
-      current.error = Problem{exception.dynamicType.empty() ? exception.typeName
-                                                            : exception.dynamicType,
-                              exception.message};
+      current.error =
+          Problem{exception.dynamicType.empty() ? exception.typeName : exception.dynamicType,
+                  exception.message};
     } else if (!failure.exception && failure.death.empty() && !current.failure) {
       const std::vector<std::string> lines = failureLines(failure);
-      std::string message = failure.check         ? checkFailureLine(*failure.check)
-                            : lines.empty()       ? std::string()
-                                                  : lines.front();
+      std::string message = failure.check   ? checkFailureLine(*failure.check)
+                            : lines.empty() ? std::string()
+                                            : lines.front();
       current.failure = Problem{{}, std::move(message)};
     }
   }
