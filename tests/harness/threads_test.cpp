@@ -1,12 +1,15 @@
 // Failures from any thread: checks failing on many threads at once each reach every formatter
-// whole and fail the running test once; a failed QOR_REQUIRE on a worker reports and lets the
-// worker go on; a failure outside any test goes to standard error and fails the program. The
-// tsan preset runs these under ThreadSanitizer.
+// whole and fail the running test once, with their own thread's context and the test's section;
+// a failed QOR_REQUIRE on a worker reports and lets the worker go on; a failure outside any test
+// goes to standard error and fails the program. The tsan preset runs these under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,7 @@ using qor::harness::harnessState;
 using qor::harness::TestStatus;
 using qor::harness::testing_support::CapturedStream;
 using qor::harness::testing_support::HarnessFixture;
+using qor::harness::testing_support::joinedLines;
 
 constexpr int Workers = 8;
 constexpr int RoundsPerWorker = 50;
@@ -76,6 +80,36 @@ TEST_F(ThreadsTest, FailuresOnManyThreadsReachEveryFormatterWhole) {
     }
   }
   EXPECT_EQ(checkLines, Workers * RoundsPerWorker);
+}
+
+TEST_F(ThreadsTest, WorkersFailWithTheirOwnContextInsideTheTestsSection) {
+  const auto failures = failuresOf([] {
+    QOR_SECTION("shared") {
+      onWorkers([](int worker) {
+        QOR_INFO("worker " + std::to_string(worker));
+        for (int round = 0; round < RoundsPerWorker; ++round) {
+          QOR_CAPTURE(round);
+          QOR_CHK_RAISES(static_cast<void>(round), std::runtime_error);
+        }
+      });
+    }
+  });
+  ASSERT_EQ(failures.size(), static_cast<std::size_t>(Workers * RoundsPerWorker));
+  // Each worker's failures carry its own context, in its own order, and the test's section.
+  std::map<std::string, std::vector<std::string>> roundsByWorker;
+  for (const qor::harness::Failure& failure : failures) {
+    EXPECT_EQ(failure.sections, std::vector<std::string>{"shared"});
+    ASSERT_EQ(failure.messages.size(), 2U) << joinedLines(failure);
+    roundsByWorker[failure.messages[0]].push_back(failure.messages[1]);
+  }
+  ASSERT_EQ(roundsByWorker.size(), static_cast<std::size_t>(Workers));
+  for (int worker = 0; worker < Workers; ++worker) {
+    const auto& rounds = roundsByWorker["worker " + std::to_string(worker)];
+    ASSERT_EQ(rounds.size(), static_cast<std::size_t>(RoundsPerWorker));
+    for (int round = 0; round < RoundsPerWorker; ++round) {
+      EXPECT_EQ(rounds[static_cast<std::size_t>(round)], "round is " + std::to_string(round));
+    }
+  }
 }
 
 TEST_F(ThreadsTest, RequireOnAWorkerReportsAndTheWorkerGoesOn) {
