@@ -16,10 +16,22 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qor/text/formatfloat.hpp"
 
 namespace qor::text::testing {
+
+inline double fromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+inline std::uint64_t toBits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+inline constexpr std::uint64_t MaxSignificand = (std::uint64_t{1} << 52) - 1;
+
+// The binary64 with the given biased exponent field and significand field, sign clear.
+inline constexpr std::uint64_t pattern(std::uint64_t exponentField,
+                                       std::uint64_t significandField) {
+  return (exponentField << 52) | significandField;
+}
 
 // D x 10^E with the trailing zeros of D moved into E, so that equal values compare equal.
 inline Decimal64 withoutTrailingZeros(Decimal64 v) {
@@ -199,6 +211,22 @@ inline std::string checkFloat(std::uint64_t bits, ReadBack readBack = ReadBack::
   const std::string_view layoutView(layout, static_cast<std::size_t>(layoutLength));
   if (textView != layoutView) return fail("want layout \"" + std::string(layoutView) + "\"");
   return "";
+}
+
+// Runs checkFloat on every pattern of either sign: the messages of the failures, one per line,
+// stopping after 20 so that a broken conversion does not flood the log; "" when all pass.
+inline std::string checkAll(const std::vector<std::uint64_t>& patterns) {
+  std::string messages;
+  int failures = 0;
+  for (const std::uint64_t bits : patterns) {
+    for (const std::uint64_t sign : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
+      const std::string message = checkFloat(bits | sign);
+      if (message.empty()) continue;
+      messages += message + "\n";
+      if (++failures == 20) return messages;
+    }
+  }
+  return messages;
 }
 
 }  // namespace qor::text::testing

@@ -20,29 +20,11 @@
 
 namespace {
 
-using qor::text::testing::checkFloat;
+using qor::text::testing::checkAll;
 using qor::text::testing::hexBits;
+using qor::text::testing::MaxSignificand;
+using qor::text::testing::pattern;
 using qor::text::testing::withoutTrailingZeros;
-
-constexpr std::uint64_t MaxSignificand = (std::uint64_t{1} << 52) - 1;
-
-std::uint64_t pattern(std::uint64_t exponentField, std::uint64_t significandField) {
-  return (exponentField << 52) | significandField;
-}
-
-// Runs checkFloat on every pattern of either sign; stops after 20 failures.
-void checkAll(const std::vector<std::uint64_t>& patterns) {
-  int failures = 0;
-  for (const std::uint64_t bits : patterns) {
-    for (const std::uint64_t sign : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
-      const std::string message = checkFloat(bits | sign);
-      if (!message.empty()) {
-        ADD_FAILURE() << message;
-        if (++failures == 20) return;
-      }
-    }
-  }
-}
 
 TEST(FloatExactness, EveryBinaryExponentWithSmallestLargestAndRandomSignificands) {
   std::vector<std::uint64_t> p;
@@ -54,7 +36,7 @@ TEST(FloatExactness, EveryBinaryExponentWithSmallestLargestAndRandomSignificands
     }
     for (int i = 0; i < 64; ++i) p.push_back(pattern(ef, rng() & MaxSignificand));
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatExactness, EveryExponentsNarrowerIntervalMatchesTheExactAlgorithm) {
@@ -70,7 +52,7 @@ TEST(FloatExactness, EveryExponentsNarrowerIntervalMatchesTheExactAlgorithm) {
       ASSERT_EQ(got.exponent, want.exponent) << "exponent field " << ef;
     }
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatExactness, SeventeenDigitTiesGoToTheEvenDigit) {
@@ -92,7 +74,7 @@ TEST(FloatExactness, SeventeenDigitTiesGoToTheEvenDigit) {
     }
   }
   ASSERT_GT(p.size(), 10000u);
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatExactness, IntervalEndPointsOnTheDecimalGrid) {
@@ -120,7 +102,7 @@ TEST(FloatExactness, IntervalEndPointsOnTheDecimalGrid) {
     }
   }
   ASSERT_GT(p.size(), 5000u);
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatExactness, DigitRunsOfNinesThatCarryIntoTheLeadingDigits) {
@@ -141,7 +123,7 @@ TEST(FloatExactness, DigitRunsOfNinesThatCarryIntoTheLeadingDigits) {
     const std::uint64_t b = std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr));
     p.insert(p.end(), {b - 1, b, b + 1});
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatExactness, RandomValuesRoundedToOneToSeventeenDigits) {
@@ -159,7 +141,7 @@ TEST(FloatExactness, RandomValuesRoundedToOneToSeventeenDigits) {
       ++i;
     }
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatExactness, FastPathAgreesWithTheExactAlgorithm) {

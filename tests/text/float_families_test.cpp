@@ -17,30 +17,10 @@
 
 namespace {
 
-using qor::text::testing::checkFloat;
-using qor::text::testing::hexBits;
-
-double fromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
-std::uint64_t toBits(double x) { return std::bit_cast<std::uint64_t>(x); }
-
-void checkAll(const std::vector<std::uint64_t>& patterns) {
-  int failures = 0;
-  for (std::uint64_t bits : patterns) {
-    for (std::uint64_t sign : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
-      const std::string message = checkFloat(bits | sign);
-      if (!message.empty()) {
-        ADD_FAILURE() << message;
-        if (++failures == 20) return;
-      }
-    }
-  }
-}
-
-std::uint64_t pattern(std::uint64_t exponentField, std::uint64_t significandField) {
-  return (exponentField << 52) | significandField;
-}
-
-constexpr std::uint64_t MaxSignificand = (std::uint64_t{1} << 52) - 1;
+using qor::text::testing::checkAll;
+using qor::text::testing::MaxSignificand;
+using qor::text::testing::pattern;
+using qor::text::testing::toBits;
 
 TEST(FloatFamilies, EveryExponentWithZeroSignificand) {
   // The shorter interval below exact powers of two, and the neighbours on both sides.
@@ -51,7 +31,7 @@ TEST(FloatFamilies, EveryExponentWithZeroSignificand) {
     p.push_back(pattern(ef, MaxSignificand));
     if (ef > 0) p.push_back(pattern(ef, 0) - 1);
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatFamilies, Subnormals) {
@@ -67,7 +47,7 @@ TEST(FloatFamilies, Subnormals) {
   for (int i = 0; i < 300000; ++i) p.push_back(pattern(0, (rng() & MaxSignificand) | 1));
   // The least normals.
   for (std::uint64_t s = 0; s <= 10000; ++s) p.push_back(pattern(1, s));
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatFamilies, IntegersUpTo2To53AndAroundIt) {
@@ -86,7 +66,7 @@ TEST(FloatFamilies, IntegersUpTo2To53AndAroundIt) {
     p.insert(p.end(),
              {toBits(v), toBits(std::nextafter(v, 0.0)), toBits(std::nextafter(v, 1e300))});
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatFamilies, PowersOfTenAndNeighbours) {
@@ -101,7 +81,7 @@ TEST(FloatFamilies, PowersOfTenAndNeighbours) {
       if (b > d) p.push_back(b - d);
     }
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatFamilies, FixedAndScientificBoundaries) {
@@ -123,7 +103,7 @@ TEST(FloatFamilies, FixedAndScientificBoundaries) {
       p.insert(p.end(), {b - 1, b, b + 1});
     }
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatFamilies, NormalIntervalTies) {
@@ -143,7 +123,7 @@ TEST(FloatFamilies, NormalIntervalTies) {
       p.push_back(pattern(static_cast<std::uint64_t>(e + 1075), f & MaxSignificand));
     }
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatFamilies, ManyTrailingBinaryZeros) {
@@ -155,7 +135,7 @@ TEST(FloatFamilies, ManyTrailingBinaryZeros) {
       p.push_back(pattern(ef, (rng() & MaxSignificand) >> zeros << zeros));
     }
   }
-  checkAll(p);
+  EXPECT_EQ(checkAll(p), "");
 }
 
 TEST(FloatFamilies, ShortDecimals) {
@@ -168,23 +148,7 @@ TEST(FloatFamilies, ShortDecimals) {
     const double v = std::strtod(text.c_str(), nullptr);
     if (v != 0.0) p.push_back(toBits(v));
   }
-  checkAll(p);
-}
-
-TEST(FloatFamilies, ZerosNansAndInfinities) {
-  EXPECT_EQ(qor::text::toString(fromBits(0)), "0.0");
-  EXPECT_EQ(qor::text::toString(fromBits(std::uint64_t{1} << 63)), "-0.0");
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod("-0.0", nullptr)), std::uint64_t{1} << 63);
-  const std::uint64_t payloads[] = {
-      1, 2, 0x8000000000000, 0x8000000000001, 0x7ffffffffffff, MaxSignificand, 0x123456789abcd};
-  for (std::uint64_t payload : payloads) {
-    for (std::uint64_t sign : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
-      const std::uint64_t bits = sign | pattern(2047, payload);
-      EXPECT_EQ(qor::text::toString(fromBits(bits)), "nan") << "input bits " << hexBits(bits);
-    }
-  }
-  EXPECT_EQ(qor::text::toString(fromBits(pattern(2047, 0))), "inf");
-  EXPECT_EQ(qor::text::toString(fromBits((std::uint64_t{1} << 63) | pattern(2047, 0))), "-inf");
+  EXPECT_EQ(checkAll(p), "");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Float text: the table of known texts, the forms without ".0", the buffer and string
-// wrappers and the digit writers. The families of values where conversions break are in
-// float_families_test.cpp.
+// wrappers and the digit writers, zeros, NaNs and infinities. The families of values where
+// conversions break are in float_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -22,9 +22,11 @@ namespace {
 
 using qor::text::FloatBufferSize;
 using qor::text::testing::checkFloat;
+using qor::text::testing::fromBits;
 using qor::text::testing::hexBits;
-
-std::uint64_t toBits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using qor::text::testing::MaxSignificand;
+using qor::text::testing::pattern;
+using qor::text::testing::toBits;
 
 struct TextCase {
   double value;
@@ -65,6 +67,22 @@ TEST(FloatText, Part41TableOfTexts) {
   for (const TextCase& c : Part41Table) {
     EXPECT_EQ(qor::text::toString(c.value), c.text) << "input bits " << hexBits(toBits(c.value));
   }
+}
+
+TEST(FloatText, ZerosNansAndInfinities) {
+  EXPECT_EQ(qor::text::toString(fromBits(0)), "0.0");
+  EXPECT_EQ(qor::text::toString(fromBits(std::uint64_t{1} << 63)), "-0.0");
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod("-0.0", nullptr)), std::uint64_t{1} << 63);
+  const std::uint64_t payloads[] = {
+      1, 2, 0x8000000000000, 0x8000000000001, 0x7ffffffffffff, MaxSignificand, 0x123456789abcd};
+  for (std::uint64_t payload : payloads) {
+    for (std::uint64_t sign : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
+      const std::uint64_t bits = sign | pattern(2047, payload);
+      EXPECT_EQ(qor::text::toString(fromBits(bits)), "nan") << "input bits " << hexBits(bits);
+    }
+  }
+  EXPECT_EQ(qor::text::toString(fromBits(pattern(2047, 0))), "inf");
+  EXPECT_EQ(qor::text::toString(fromBits((std::uint64_t{1} << 63) | pattern(2047, 0))), "-inf");
 }
 
 TEST(FloatText, LongestTextIs26Characters) {
