@@ -1,6 +1,7 @@
 // The alternate signal stack that registerSignalHandler leaves on its thread: the program's own
-// when it is large enough, ours otherwise. Each case runs on a fresh thread, since a thread's
-// alternate stack is its own, and restores the dispositions the test process had.
+// when it is large enough, ours otherwise; and the signals a report handler holds off. Each case
+// registers on a fresh thread, since a thread's alternate stack is its own, and restores the
+// dispositions the test process had.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -23,7 +24,8 @@ struct StackCase {
   bool ownKept;
 };
 
-class SignalStack : public ::testing::TestWithParam<StackCase> {
+// Restores the dispositions the test process had.
+class SavedDispositions : public ::testing::Test {
  protected:
   void SetUp() override {
     for (std::size_t i = 0; i < Handled.size(); ++i) {
@@ -37,15 +39,29 @@ class SignalStack : public ::testing::TestWithParam<StackCase> {
   }
 
  private:
-  static constexpr std::array<int, 6> Handled = {SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE};
+  static constexpr std::array<int, 7> Handled = {SIGINT, SIGSEGV, SIGABRT, SIGFPE,
+                                                 SIGILL, SIGPIPE, SIGALRM};
   std::array<struct sigaction, Handled.size()> saved_{};
 };
+
+class SignalStack : public SavedDispositions, public ::testing::WithParamInterface<StackCase> {};
+
+// Runs registration on a fresh thread and leaves no alternate stack behind on it.
+template <class Registration>
+void onFreshThread(Registration registration) {
+  std::thread([&] {
+    registration();
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }).join();
+}
 
 TEST_P(SignalStack, KeepsALargeEnoughStackOfTheProgramAndReplacesOthers) {
   const StackCase c = GetParam();
   std::vector<char> own(c.ownSize);
   stack_t after{};
-  std::thread([&] {
+  onFreshThread([&] {
     if (c.ownSize > 0) {
       stack_t stack{};
       stack.ss_sp = own.data();
@@ -54,10 +70,7 @@ TEST_P(SignalStack, KeepsALargeEnoughStackOfTheProgramAndReplacesOthers) {
     }
     registerSignalHandler();
     sigaltstack(nullptr, &after);
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    sigaltstack(&off, nullptr);
-  }).join();
+  });
 
   EXPECT_EQ(after.ss_flags & SS_DISABLE, 0);
   if (c.ownKept) {
@@ -75,6 +88,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignalStack,
                                            StackCase{"ExactlyEnough", OursSize, true},
                                            StackCase{"Larger", 256 * 1024, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using ReportHandlers = SavedDispositions;
+
+void reportNothing(int /*sig*/) {}
+
+// Two reports share one buffer: while one is written, every other signal waits, a timeout's
+// included.
+TEST_F(ReportHandlers, HoldOffEveryOtherSignalWhileTheyReport) {
+  onFreshThread([] {
+    registerSignalHandler();
+    installReportHandler(SIGALRM, reportNothing);
+  });
+  for (const int reporting : {SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGALRM}) {
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(reporting, nullptr, &now), 0);
+    EXPECT_NE(now.sa_flags & SA_ONSTACK, 0) << reporting;
+    for (const int other : {SIGINT, SIGSEGV, SIGABRT, SIGALRM, SIGTERM, SIGCHLD}) {
+      EXPECT_EQ(sigismember(&now.sa_mask, other), 1) << reporting << " lets " << other << " in";
+    }
+  }
+  struct sigaction timeout {};
+  sigaction(SIGALRM, nullptr, &timeout);
+  EXPECT_EQ(timeout.sa_handler, &reportNothing);
+}
 
 }  // namespace
 }  // namespace qor::runtime

@@ -84,11 +84,9 @@ void setDisposition(int sig, void (*handler)(int), int flags) noexcept {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  // A second fatal signal waits until the first report is out.
-  for (const int handled : HandledSignals) {
-    sigaddset(&action.sa_mask, handled);
-  }
+  // Every other signal waits until the report is out: the reports share one buffer, and a
+  // second report would overwrite the first mid-write.
+  sigfillset(&action.sa_mask);
   sigaction(sig, &action, nullptr);
 }
 
@@ -101,6 +99,10 @@ void registerSignalHandler() {
     setDisposition(sig, signalHandler, SA_ONSTACK);
   }
   setDisposition(SIGPIPE, SIG_IGN, 0);
+}
+
+void installReportHandler(int sig, void (*handler)(int)) {
+  setDisposition(sig, handler, SA_ONSTACK);
 }
 
 void writeFrameStackReport(std::string_view lastLine) noexcept {

@@ -14,6 +14,10 @@ namespace qor::runtime {
 void registerSignalHandler();
 // The handler itself; async-signal-safe.
 void signalHandler(int sig);
+// Installs `handler` for `sig` as the fatal-signal handler is installed: on the alternate stack,
+// with every other signal held off while it runs. For a handler that calls
+// writeFrameStackReport. Not signal-safe.
+void installReportHandler(int sig, void (*handler)(int));
 // Writes the calling thread's traceback and then `lastLine` (with its line break) to stderr in
 // one write, as the fatal-signal report does, from the same reserved buffer. Async-signal-safe:
 // for a handler that reports where a thread was (a test that ran too long, say).

@@ -84,13 +84,9 @@ Watchdog& watchdog() {
 
 void installTimeoutHandler(int status) {
   timeoutStatus = status;
-  struct sigaction action {};
-  action.sa_handler = onTimeout;
   // On the alternate stack, like the fatal-signal report: a test stuck in a deep recursion still
   // gets its report.
-  action.sa_flags = SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  sigaction(TimeoutSignal, &action, nullptr);
+  runtime::installReportHandler(TimeoutSignal, onTimeout);
 }
 
 TestWatch::TestWatch(std::string_view suiteName, std::string_view testName,
