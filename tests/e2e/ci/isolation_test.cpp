@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "golden.hpp"
+#include "program_case.hpp"
 #include "run_expectation.hpp"
 #include "settings_run.hpp"
 
@@ -22,56 +23,39 @@ const std::vector<std::string> EveryKind = {
     "exits::exit 3", "exits::after", "isolation::*",      "hangs::blocks in a system call",
     "hangs::after"};
 
-struct IsolationCase {
-  const char* name;
-  Environment env;
-  const char* outGolden;
-  const char* errGolden;  // nullptr: nothing on standard error
-  const char* end;
-};
+class Isolation : public ::testing::TestWithParam<ProgramCase> {};
 
-void PrintTo(const IsolationCase& c, std::ostream* os) { *os << c.name; }
+TEST_P(Isolation, ReportsEveryTestInRunOrder) { EXPECT_TRUE(matchesGoldens(GetParam())); }
 
-class Isolation : public ::testing::TestWithParam<IsolationCase> {};
-
-TEST_P(Isolation, ReportsEveryTestInRunOrder) {
-  const IsolationCase& c = GetParam();
-  const qor::testing::ChildOutcome actual = runWith(FixtureProgram, c.env, EveryKind);
-  if (refreshingGoldens()) {
-    refreshGolden(c.outGolden, actual.out);
-    if (c.errGolden != nullptr) {
-      refreshGolden(c.errGolden, actual.err);
-    }
-  }
-  const ExpectedRun expected{loadGolden(c.outGolden),
-                             c.errGolden != nullptr ? loadGolden(c.errGolden) : "", c.end};
-  EXPECT_TRUE(sameRun(c.name, expected, actual));
-}
-
+// The time limit applies to every test of the run: a second leaves a loaded machine or a
+// sanitizer build ample room for the tests that do finish.
 INSTANTIATE_TEST_SUITE_P(
     Fixture, Isolation,
-    ::testing::Values(IsolationCase{"Isolated",
-                                    {{"QORTEST_ISOLATE", "1"}, {"QORTEST_TIMEOUT", "0.5"}},
-                                    "isolation.txt",
-                                    nullptr,
-                                    "exit status 1"},
+    ::testing::Values(ProgramCase{.name = "Isolated",
+                                  .program = FixtureProgram,
+                                  .args = EveryKind,
+                                  .env = {{"QORTEST_ISOLATE", "1"}, {"QORTEST_TIMEOUT", "1"}},
+                                  .outGolden = "isolation.txt",
+                                  .end = "exit status 1"},
                       // Three at once: the same report, byte for byte.
-                      IsolationCase{"ThreeJobs",
-                                    {{"QORTEST_JOBS", "3"}, {"QORTEST_TIMEOUT", "0.5"}},
-                                    "isolation.txt",
-                                    nullptr,
-                                    "exit status 1"},
+                      ProgramCase{.name = "ThreeJobs",
+                                  .program = FixtureProgram,
+                                  .args = EveryKind,
+                                  .env = {{"QORTEST_JOBS", "3"}, {"QORTEST_TIMEOUT", "1"}},
+                                  .outGolden = "isolation.txt",
+                                  .end = "exit status 1"},
                       // In one process the first crash ends the run.
-                      IsolationCase{"InOneProcess",
-                                    {},
-                                    "isolation.one_process.txt",
-                                    "isolation.one_process.stderr.txt",
-                                    "killed by SIGSEGV"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      ProgramCase{.name = "InOneProcess",
+                                  .program = FixtureProgram,
+                                  .args = EveryKind,
+                                  .outGolden = "isolation.one_process.txt",
+                                  .errGolden = "isolation.one_process.stderr.txt",
+                                  .end = "killed by SIGSEGV"}),
+    ProgramCaseName());
 
 TEST(Isolation, ATimeoutWithoutIsolationEndsTheRunWithWhereTheTestWas) {
   const qor::testing::ChildOutcome actual =
-      runWith(FixtureProgram, {{"QORTEST_TIMEOUT", "0.2"}},
+      runWith(FixtureProgram, {{"QORTEST_TIMEOUT", "1"}},
               {"basic::passes", "hangs::blocks in a system call", "hangs::after"});
   if (refreshingGoldens()) {
     refreshGolden("timeout.stderr.txt", actual.err);
