@@ -45,13 +45,4 @@ std::string checkMessage(const char* file, int line, int column, const std::stri
          "): Check failed: " + expression;
 }
 
-std::string joinedLines(const Failure& failure) {
-  std::string joined;
-  for (const std::string& line : failureLines(failure)) {
-    joined += joined.empty() ? "" : " | ";
-    joined += line;
-  }
-  return joined;
-}
-
 }  // namespace qor::harness::testing_support

@@ -36,7 +36,4 @@ class HarnessFixture : public ::testing::Test {
 // The failure message of a check in this build: "<file>(<line>, <column>): Check failed: <text>".
 std::string checkMessage(const char* file, int line, int column, const std::string& expression);
 
-// The console's lines of a failure joined with " | ".
-std::string joinedLines(const Failure& failure);
-
 }  // namespace qor::harness::testing_support

@@ -24,12 +24,7 @@ void RecordingFormatter::runEnded(const RunSummary& summary) { runSummaries.push
 
 void RecordingFormatter::failureOccurred(const Failure& failure) {
   failures.push_back(failure);
-  std::string line = "failureOccurred ";
-  const std::vector<std::string> lines = failureLines(failure);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    line += i == 0 ? "" : " | ";
-    line += lines[i];
-  }
+  std::string line = "failureOccurred " + joinedLines(failure);
   if (failure.exception && !failure.exception->stackTrace.empty()) {
     line += " +trace";
   }
@@ -43,6 +38,17 @@ void RecordingFormatter::testEnded(const TestResult& testResult) {
 }
 
 void RecordingFormatter::suiteEnded() { record(Notification::SuiteEnded, "suiteEnded"); }
+
+std::string joinedLines(const Failure& failure) {
+  // By index, so that an empty line still gets its separator.
+  const std::vector<std::string> lines = failureLines(failure);
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    joined += i == 0 ? "" : " | ";
+    joined += lines[i];
+  }
+  return joined;
+}
 
 void RecordingFormatter::record(Notification notification, std::string line) {
   log_.push_back(label_ + line);

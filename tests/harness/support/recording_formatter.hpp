@@ -45,4 +45,7 @@ class RecordingFormatter : public OutputFormatter {
   std::string label_;
 };
 
+// The console's lines of a failure joined with " | ".
+std::string joinedLines(const Failure& failure);
+
 }  // namespace qor::harness::testing_support
