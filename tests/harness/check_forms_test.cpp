@@ -23,6 +23,8 @@ namespace {
 using qor::harness::harnessState;
 using qor::harness::testing_support::HarnessFixture;
 
+// The body of forms::body, which runs beside the tests on one line for the run events; the other
+// tests run their bodies through HarnessFixture::failuresOf.
 std::function<void()> formsBody;
 
 QOR_SUITE(formsSuite, "forms") {}
@@ -113,36 +115,22 @@ class CheckFormsTest : public HarnessFixture {
  protected:
   void SetUp() override {
     HarnessFixture::SetUp();
-    recorder = addRecorder();
-    useFilters({"forms::body"});
+    addRecorder();
   }
   void TearDown() override {
     formsBody = nullptr;
     HarnessFixture::TearDown();
   }
-  // Runs the body as the test "forms::body" and returns the failure lines it reported.
-  std::vector<std::string> failuresOf(std::function<void()> body) {
-    formsBody = std::move(body);
-    qor::harness::runSuite(formsSuite);
-    std::vector<std::string> failures;
-    for (const std::string& line : log) {
-      if (line.rfind("failureOccurred ", 0) == 0) {
-        failures.push_back(line.substr(16));
-      }
-    }
-    return failures;
-  }
   std::string at(int line, int column, const std::string& expression) const {
     return qor::harness::testing_support::checkMessage(__FILE__, line, column, expression);
   }
-  std::shared_ptr<qor::harness::testing_support::RecordingFormatter> recorder;
 };
 
 TEST_F(CheckFormsTest, UnaryChecksShowTheExpressionWasFalse) {
   const bool ready = false;
   const std::vector<int> empty;
   int line = 0;
-  const auto failures = failuresOf([&] {
+  const auto failures = failureLinesOf([&] {
     line = __LINE__ + 1;
     QOR_CHK(ready);
     QOR_CHK(!empty.empty());
@@ -160,7 +148,7 @@ TEST_F(CheckFormsTest, ComparisonsOfAnyValueNameTheirOperands) {
   const int* p = &v[0];
   const std::string name = "y";
   int line = 0;
-  const auto failures = failuresOf([&] {
+  const auto failures = failureLinesOf([&] {
     line = __LINE__ + 1;
     QOR_CHK(v.size() == 4);
     QOR_CHK(p == nullptr);
@@ -180,7 +168,7 @@ TEST_F(CheckFormsTest, ComparisonsOfAnyValueNameTheirOperands) {
 TEST_F(CheckFormsTest, RequireEndsTheTestAfterItsReport) {
   bool ranOn = false;
   int line = 0;
-  const auto failures = failuresOf([&] {
+  const auto failures = failureLinesOf([&] {
     line = __LINE__ + 1;
     QOR_REQUIRE(1 + 1 == 3);
     ranOn = true;
@@ -190,7 +178,7 @@ TEST_F(CheckFormsTest, RequireEndsTheTestAfterItsReport) {
   ASSERT_EQ(recorder->failures.size(), 1U);
   EXPECT_TRUE(recorder->failures[0].check->fatal);
   EXPECT_EQ(log.back(), "suiteEnded");
-  EXPECT_EQ(log[log.size() - 2], "testEnded forms/body FAILED");
+  EXPECT_EQ(log[log.size() - 2], "testEnded fixture/body FAILED");
 }
 
 TEST_F(CheckFormsTest, RaisesHoldsOnlyForItsType) {
@@ -198,7 +186,7 @@ TEST_F(CheckFormsTest, RaisesHoldsOnlyForItsType) {
     qor::runtime::raiseExceptionEx(qor::runtime::ValueError("bad"), "ValueError");
   };
   int line = 0;
-  const auto failures = failuresOf([&] {
+  const auto failures = failureLinesOf([&] {
     line = __LINE__ + 1;
     QOR_CHK_RAISES(raiseValueError(), qor::runtime::ValueError);
     QOR_CHK_RAISES(raiseValueError(), qor::runtime::RecoverableError);
@@ -219,7 +207,7 @@ TEST_F(CheckFormsTest, RaisesHoldsOnlyForItsType) {
 TEST_F(CheckFormsTest, NearShowsAllThreeValues) {
   const double rate = 25.5;
   int line = 0;
-  const auto failures = failuresOf([&] {
+  const auto failures = failureLinesOf([&] {
     line = __LINE__ + 1;
     QOR_CHK_NEAR(rate, 25.0, 0.5);
     QOR_CHK_NEAR(rate, 25.0, 0.25);
