@@ -246,9 +246,13 @@ TEST_F(CheckFormsTest, EventsCarryTheirFields) {
   EXPECT_EQ(exception.message, "jammed");
   EXPECT_FALSE(exception.foreign);
   ASSERT_FALSE(exception.trace.empty());
+  // The module frame at the raising line, nothing of the suite or the test.
+  const std::string expectedTrace =
+      std::string(__FILE__) + "(" + std::to_string(line + 2) + ") check_forms_test\n";
+  EXPECT_EQ(exception.stackTrace, expectedTrace);
   std::string traceText;
   qor::runtime::appendTraceText(traceText, exception.trace);
-  EXPECT_EQ(exception.stackTrace, traceText);
+  EXPECT_EQ(traceText, expectedTrace);
   ASSERT_EQ(recorder->results.size(), 1U);
   EXPECT_EQ(recorder->results[0].status, qor::harness::TestStatus::FAILED);
 }
