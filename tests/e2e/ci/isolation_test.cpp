@@ -23,6 +23,14 @@ const std::vector<std::string> EveryKind = {
     "exits::exit 3", "exits::after", "isolation::*",      "hangs::blocks in a system call",
     "hangs::after"};
 
+// Isolated, a test also may leave a process behind that holds its output: it has finished when
+// its own process has. (In one process that test would hold the runner's pipes.)
+std::vector<std::string> everyKindAndALeftover() {
+  std::vector<std::string> filters = EveryKind;
+  filters.push_back("leftovers::*");
+  return filters;
+}
+
 class Isolation : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(Isolation, ReportsEveryTestInRunOrder) { EXPECT_TRUE(matchesGoldens(GetParam())); }
@@ -33,14 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
     Fixture, Isolation,
     ::testing::Values(ProgramCase{.name = "Isolated",
                                   .program = FixtureProgram,
-                                  .args = EveryKind,
+                                  .args = everyKindAndALeftover(),
                                   .env = {{"QORTEST_ISOLATE", "1"}, {"QORTEST_TIMEOUT", "1"}},
                                   .outGolden = "isolation.txt",
                                   .end = "exit status 1"},
                       // Three at once: the same report, byte for byte.
                       ProgramCase{.name = "ThreeJobs",
                                   .program = FixtureProgram,
-                                  .args = EveryKind,
+                                  .args = everyKindAndALeftover(),
                                   .env = {{"QORTEST_JOBS", "3"}, {"QORTEST_TIMEOUT", "1"}},
                                   .outGolden = "isolation.txt",
                                   .end = "exit status 1"},

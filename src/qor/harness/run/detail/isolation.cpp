@@ -1,7 +1,8 @@
 // The parent's side of isolation: a table of the suite's tests, each with its child, its two
 // pipes (events and captured output) and how it ended; one poll loop that starts children while
-// fewer than `jobs` run, drains every pipe so that no child blocks on a full one, reaps children,
-// and reports the finished tests in run order.
+// fewer than `jobs` run, drains every pipe so that no child blocks on a full one, reaps children
+// as they end, and reports the finished tests in run order. A test has finished when its process
+// has ended: a process it left behind may hold its pipes, and is not waited for.
 #include "qor/harness/run/detail/isolation.hpp"
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "qor/harness/run/detail/event_channel.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/loop_signals.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
 #include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/harness/run/run_protocol.hpp"
@@ -39,28 +41,6 @@ using Clock = std::chrono::steady_clock;
 // blocked, say), is killed by the parent.
 constexpr std::chrono::seconds KillGrace{2};
 
-volatile sig_atomic_t interrupted = 0;
-void onInterrupt(int /*signal*/) { interrupted = 1; }
-
-// Ctrl-C reaches the parent's loop as a flag while the suite runs; the disposition before it is
-// put back after, and in every child.
-class InterruptScope {
- public:
-  InterruptScope() {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
-  InterruptScope(const InterruptScope&) = delete;
-  InterruptScope& operator=(const InterruptScope&) = delete;
-  const struct sigaction& previous() const noexcept { return previous_; }
-
- private:
-  struct sigaction previous_ {};
-};
-
 struct Child {
   pid_t pid = -1;
   int events = -1;  // read ends; -1 once drained to their end
@@ -73,9 +53,16 @@ struct Child {
   Clock::time_point started;
   Clock::time_point ended;
 
-  bool running() const noexcept { return pid > 0 && !finished(); }
-  bool finished() const noexcept { return pid > 0 && events < 0 && output < 0 && reaped; }
+  bool running() const noexcept { return pid > 0 && !reaped; }
+  bool finished() const noexcept { return reaped && events < 0 && output < 0; }
 };
+
+void closeIfOpen(int& fd) noexcept {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
 
 std::string signalName(int signal) {
   switch (signal) {
@@ -113,8 +100,8 @@ std::string signalName(int signal) {
 // writes to the other pipe. It never returns.
 [[noreturn]] void runInChild(std::string_view testSuiteName, const Suite& suite,
                              const TestCase& test, const CallerLine& callerLine, int events,
-                             int output, const struct sigaction& interruptDisposition) {
-  sigaction(SIGINT, &interruptDisposition, nullptr);
+                             int output, const LoopSignals& loopSignals) {
+  loopSignals.restoreInChild();
   ::dup2(output, STDOUT_FILENO);
   ::dup2(output, STDERR_FILENO);
   ::close(output);
@@ -153,15 +140,31 @@ class IsolatedRun {
         settings_(harnessState().settings()),
         children_(tests.size()) {}
 
-  void run() {
-    const InterruptScope interrupt;
-    std::size_t next = 0;
-    while (reported_ < tests_.size()) {
-      while (!stopStarting_ && next < tests_.size() && runningCount() < settings_.jobs) {
-        start(next++, interrupt.previous());
+  // Ends every child still running and closes every pipe left open: an exception leaves no
+  // test's process behind.
+  ~IsolatedRun() {
+    for (std::size_t index = reported_; index < started_; ++index) {
+      Child& child = children_[index];
+      if (child.running()) {
+        ::kill(child.pid, SIGKILL);
+        while (::waitpid(child.pid, &child.waitStatus, 0) < 0 && errno == EINTR) {
+        }
       }
-      if (interrupted != 0) {
-        endAtInterrupt(interrupt.previous());
+      closeIfOpen(child.events);
+      closeIfOpen(child.output);
+    }
+  }
+  IsolatedRun(const IsolatedRun&) = delete;
+  IsolatedRun& operator=(const IsolatedRun&) = delete;
+
+  void run() {
+    while (reported_ < tests_.size()) {
+      while (!stopStarting_ && started_ < tests_.size() && runningCount() < settings_.jobs) {
+        start(started_);
+        ++started_;
+      }
+      if (LoopSignals::interrupted()) {
+        endAtInterrupt();
       }
       reportFinished();
       if (aborted_) {
@@ -172,8 +175,12 @@ class IsolatedRun {
       }
     }
     if (aborted_) {
-      // The first failure was reported; the tests still running finish unreported.
+      // The first failure was reported; the tests still running finish unreported, or end at
+      // once on Ctrl-C.
       while (runningCount() > 0) {
+        if (LoopSignals::interrupted()) {
+          killRunning();
+        }
         waitForChildren();
       }
       endProgramAtFirstFailure();
@@ -181,47 +188,75 @@ class IsolatedRun {
   }
 
  private:
+  // Only the tests between the first unreported and the last started can be running.
   std::size_t runningCount() const {
-    return static_cast<std::size_t>(std::count_if(children_.begin(), children_.end(),
-                                                  [](const Child& c) { return c.running(); }));
+    return static_cast<std::size_t>(
+        std::count_if(children_.begin() + static_cast<std::ptrdiff_t>(reported_),
+                      children_.begin() + static_cast<std::ptrdiff_t>(started_),
+                      [](const Child& c) { return c.running(); }));
   }
 
-  void start(std::size_t index, const struct sigaction& interruptDisposition) {
+  void killRunning() {
+    for (std::size_t index = reported_; index < started_; ++index) {
+      if (children_[index].running()) {
+        ::kill(children_[index].pid, SIGKILL);
+      }
+    }
+  }
+
+  void start(std::size_t index) {
     int events[2];
     int output[2];
-    if (::pipe2(events, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
-      runtime::raiseExceptionEx(runtime::IOError("cannot start a test's process: no pipe"),
-                                "IOError");
+    if (::pipe2(events, O_CLOEXEC) != 0) {
+      raiseCannotStart("no pipe");
+    }
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+      ::close(events[0]);
+      ::close(events[1]);
+      raiseCannotStart("no pipe");
     }
     // Nothing the parent buffered may be written twice, once by the child.
     std::fflush(stdout);
     std::fflush(stderr);
     Child& child = children_[index];
     child.started = Clock::now();
-    child.pid = ::fork();
-    if (child.pid < 0) {
-      runtime::raiseExceptionEx(runtime::IOError("cannot start a test's process: fork failed"),
-                                "IOError");
-    }
-    if (child.pid == 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
       ::close(events[0]);
       ::close(output[0]);
       runInChild(suiteName_, suite_, *tests_[index], callerLine_, events[1], output[1],
-                 interruptDisposition);
+                 loopSignals_);
     }
     ::close(events[1]);
     ::close(output[1]);
+    if (pid < 0) {
+      ::close(events[0]);
+      ::close(output[0]);
+      raiseCannotStart("fork failed");
+    }
+    child.pid = pid;
+    // The parent's ends only: a read after the child ended must not wait for a process the test
+    // left behind.
+    ::fcntl(events[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
     child.events = events[0];
     child.output = output[0];
   }
 
-  // Waits until a pipe has data or closes, a limit passes, or Ctrl-C comes; drains and reaps.
+  [[noreturn]] static void raiseCannotStart(const char* why) {
+    runtime::raiseExceptionEx(
+        runtime::IOError(std::string("cannot start a test's process: ") + why), "IOError");
+  }
+
+  // Waits until a pipe has data, a child ends, a limit passes, or Ctrl-C comes; drains, reaps,
+  // and kills the children past their limit.
   void waitForChildren() {
-    std::vector<pollfd> fds;
-    std::vector<std::pair<Child*, bool>> sources;  // the child, and whether the fd is its events
+    std::vector<pollfd> fds{{loopSignals_.wakeupFd(), POLLIN, 0}};
+    std::vector<std::pair<Child*, bool>> sources{{nullptr, false}};  // the child, events or not
     int timeout = -1;
-    const Clock::time_point now = Clock::now();
-    for (Child& child : children_) {
+    const Clock::time_point before = Clock::now();
+    for (std::size_t index = reported_; index < started_; ++index) {
+      Child& child = children_[index];
       if (!child.running()) {
         continue;
       }
@@ -234,53 +269,63 @@ class IsolatedRun {
         sources.emplace_back(&child, false);
       }
       if (settings_.timeout && !child.killedForTime) {
-        const Clock::time_point deadline = child.started + settings_.timeout->limit + KillGrace;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(killTime(child) - before);
         const int wait = static_cast<int>(std::max<std::int64_t>(0, left.count() + 1));
         timeout = timeout < 0 ? wait : std::min(timeout, wait);
       }
     }
-    if (!fds.empty()) {
-      const int ready = ::poll(fds.data(), fds.size(), timeout);
-      if (ready < 0 && errno != EINTR) {
-        runtime::raiseExceptionEx(runtime::IOError("cannot watch the tests' processes"), "IOError");
-      }
-      for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-          drain(*sources[i].first, sources[i].second);
-        }
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (ready < 0 && errno != EINTR) {
+      runtime::raiseExceptionEx(runtime::IOError("cannot watch the tests' processes"), "IOError");
+    }
+    loopSignals_.clearWakeups();
+    for (std::size_t i = 1; ready > 0 && i < fds.size(); ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        drain(*sources[i].first, sources[i].second);
       }
     }
-    for (Child& child : children_) {
-      if (child.pid > 0 && !child.reaped && child.events < 0 && child.output < 0) {
-        reap(child);
+    const Clock::time_point now = Clock::now();
+    for (std::size_t index = reported_; index < started_; ++index) {
+      Child& child = children_[index];
+      if (!child.running()) {
+        continue;
       }
-      if (child.running() && settings_.timeout && !child.killedForTime &&
-          Clock::now() >= child.started + settings_.timeout->limit + KillGrace) {
+      if (::waitpid(child.pid, &child.waitStatus, WNOHANG) == child.pid) {
+        child.reaped = true;
+        child.ended = now;
+        // Everything the test's process wrote is in its pipes now.
+        while (child.events >= 0) {
+          drain(child, true);
+        }
+        while (child.output >= 0) {
+          drain(child, false);
+        }
+      } else if (settings_.timeout && !child.killedForTime && now >= killTime(child)) {
         ::kill(child.pid, SIGKILL);
         child.killedForTime = true;
       }
     }
   }
 
-  void drain(Child& child, bool events) {
+  Clock::time_point killTime(const Child& child) const {
+    return child.started + settings_.timeout->limit + KillGrace;
+  }
+
+  // One read; the pipe closes at its end, on an error, or when it is empty and its test's process
+  // has ended.
+  static void drain(Child& child, bool events) {
     int& fd = events ? child.events : child.output;
     std::string& bytes = events ? child.eventBytes : child.outputBytes;
     char buffer[65536];
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
       bytes.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-      ::close(fd);
-      fd = -1;
+    } else if (count == 0 || errno != EINTR) {
+      if (count == 0 || errno != EAGAIN || child.reaped) {
+        closeIfOpen(fd);
+      }
     }
-  }
-
-  void reap(Child& child) {
-    while (::waitpid(child.pid, &child.waitStatus, 0) < 0 && errno == EINTR) {
-    }
-    child.reaped = true;
-    child.ended = Clock::now();
   }
 
   // How a child that did not end its test normally died.
@@ -362,26 +407,18 @@ class IsolatedRun {
 
   // Ctrl-C: every child ends, the tests that finished are reported in run order, and the run
   // ends by SIGINT through the disposition it had before.
-  [[noreturn]] void endAtInterrupt(const struct sigaction& previous) {
-    for (Child& child : children_) {
-      if (child.running()) {
-        ::kill(child.pid, SIGKILL);
-      }
+  [[noreturn]] void endAtInterrupt() {
+    killRunning();
+    while (runningCount() > 0) {
+      waitForChildren();
     }
-    for (Child& child : children_) {
-      while (child.running()) {
-        waitForChildren();
-      }
-    }
-    for (std::size_t index = reported_; index < tests_.size(); ++index) {
-      if (children_[index].finished() && !WIFSIGNALED(children_[index].waitStatus)) {
+    for (std::size_t index = reported_; index < started_; ++index) {
+      if (!WIFSIGNALED(children_[index].waitStatus)) {
         report(index);
       }
     }
     std::fflush(stdout);
-    sigaction(SIGINT, &previous, nullptr);
-    raise(SIGINT);
-    _exit(130);
+    loopSignals_.endByInterrupt();
   }
 
   std::string_view suiteName_;
@@ -391,7 +428,9 @@ class IsolatedRun {
   RunTally& tally_;
   const Settings& settings_;
   std::vector<Child> children_;
+  const LoopSignals loopSignals_;
   std::size_t reported_ = 0;
+  std::size_t started_ = 0;
   bool stopStarting_ = false;
   bool aborted_ = false;
 };

@@ -1,0 +1,84 @@
+#include "qor/harness/run/detail/loop_signals.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "qor/runtime/exceptions.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+// Read by the handlers.
+volatile sig_atomic_t wakeupWriteEnd = -1;
+volatile sig_atomic_t interruptCame = 0;
+
+void wake() noexcept {
+  const int savedErrno = errno;
+  const char byte = 0;
+  // A full pipe already holds a wake-up.
+  [[maybe_unused]] const ssize_t written = ::write(wakeupWriteEnd, &byte, 1);
+  errno = savedErrno;
+}
+
+void onInterrupt(int /*signal*/) {
+  interruptCame = 1;
+  wake();
+}
+
+void onChildEnd(int /*signal*/) { wake(); }
+
+void setHandler(int signal, void (*handler)(int), int flags, struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // Restarted: a report the parent is writing must not fail because a child ended.
+  action.sa_flags = SA_RESTART | flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, previous);
+}
+
+}  // namespace
+
+LoopSignals::LoopSignals() {
+  if (::pipe2(wakeup_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    runtime::raiseExceptionEx(runtime::IOError("cannot start a test's process: no pipe"),
+                              "IOError");
+  }
+  interruptCame = 0;
+  wakeupWriteEnd = wakeup_[1];
+  setHandler(SIGINT, onInterrupt, 0, &previousInterrupt_);
+  setHandler(SIGCHLD, onChildEnd, SA_NOCLDSTOP, &previousChildEnd_);
+}
+
+LoopSignals::~LoopSignals() {
+  sigaction(SIGINT, &previousInterrupt_, nullptr);
+  sigaction(SIGCHLD, &previousChildEnd_, nullptr);
+  wakeupWriteEnd = -1;
+  ::close(wakeup_[0]);
+  ::close(wakeup_[1]);
+}
+
+void LoopSignals::clearWakeups() const noexcept {
+  char bytes[64];
+  while (::read(wakeup_[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+bool LoopSignals::interrupted() noexcept { return interruptCame != 0; }
+
+void LoopSignals::restoreInChild() const noexcept {
+  sigaction(SIGINT, &previousInterrupt_, nullptr);
+  sigaction(SIGCHLD, &previousChildEnd_, nullptr);
+  ::close(wakeup_[0]);
+  ::close(wakeup_[1]);
+}
+
+void LoopSignals::endByInterrupt() const noexcept {
+  sigaction(SIGINT, &previousInterrupt_, nullptr);
+  raise(SIGINT);
+  _exit(130);
+}
+
+}  // namespace qor::harness
