@@ -45,7 +45,9 @@ def console_tests(out):
 
 
 class JunitReport(unittest.TestCase):
-    def check_against_console(self, program, name):
+    def check_against_console(self, program, name, console_type=None):
+        """console_type: the type the console names in brackets when it differs from the
+        report's, as for a foreign exception."""
         out, root, status, raw = run(program, name)
         self.assertTrue(raw.startswith(b'<?xml version="1.0" encoding="UTF-8"?>'))
         tests = console_tests(out)
@@ -87,8 +89,8 @@ class JunitReport(unittest.TestCase):
                 self.assertEqual(problem.get("message"), lines[0])
             else:
                 exception_line = next(l for l in lines if l.startswith("Unhandled exception: "))
-                self.assertTrue(exception_line.startswith(
-                    "Unhandled exception: %s [" % problem.get("message")), exception_line)
+                self.assertEqual(exception_line, "Unhandled exception: %s [%s]" % (
+                    problem.get("message"), console_type or problem.get("type")))
         return root, raw
 
     def test_all_pass(self):
@@ -111,7 +113,8 @@ class JunitReport(unittest.TestCase):
             self.assertIn("doRadar", error.text)
 
     def test_foreign_exception_keeps_its_dynamic_type(self):
-        root, _ = self.check_against_console(ARGS.foreign_exception, "foreign_exception")
+        root, _ = self.check_against_console(ARGS.foreign_exception, "foreign_exception",
+                                             console_type="<foreign exception>")
         self.assertTrue(all(e.get("type") == "std::runtime_error" for e in root.iter("error")))
 
     def test_repeat_adds_each_run(self):
