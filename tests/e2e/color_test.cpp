@@ -1,5 +1,6 @@
 // Colour follows whether standard output is a terminal unless QORTEST_COLOR ("always", "never")
-// or QORTEST_NO_COLOR says otherwise; styled lines carry the exact SGR sequences.
+// or QORTEST_NO_COLOR (or the NO_COLOR convention) says otherwise; styled lines carry the exact
+// SGR sequences.
 #include <gtest/gtest.h>
 
 #include "program_case.hpp"
@@ -48,6 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{.name = "NoColorSetOnTerminal",
                                   .program = RealProgram,
                                   .env = {{"QORTEST_NO_COLOR", "1"}},
+                                  .stdoutKind = Terminal,
+                                  .outGolden = "all_pass.txt",
+                                  .end = "exit status 0"},
+                      // The NO_COLOR convention: a value that is not empty turns colour off.
+                      ProgramCase{.name = "NoColorConventionOnTerminal",
+                                  .program = RealProgram,
+                                  .env = {{"NO_COLOR", "1"}},
                                   .stdoutKind = Terminal,
                                   .outGolden = "all_pass.txt",
                                   .end = "exit status 0"},

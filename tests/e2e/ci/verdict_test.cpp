@@ -300,17 +300,5 @@ TEST(AbortOnError, EndsLikeANormalEndForTheRunner) {
   EXPECT_FALSE(pathExists(premature));
 }
 
-TEST(Colour, NoColorTurnsItOffOnATerminal) {
-  const qor::testing::ChildOutcome plain =
-      qor::testing::runChild({.program = FixtureProgram,
-                              .args = {"basic::passes"},
-                              .env = {{"NO_COLOR", "1"}},
-                              .stdoutKind = StdoutKind::Terminal});
-  EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << plain.out;
-  const qor::testing::ChildOutcome coloured = qor::testing::runChild(
-      {.program = FixtureProgram, .args = {"basic::passes"}, .stdoutKind = StdoutKind::Terminal});
-  EXPECT_NE(coloured.out.find('\x1b'), std::string::npos);
-}
-
 }  // namespace
 }  // namespace qor::e2e
