@@ -79,21 +79,6 @@ TEST(JunitFile, UnwritablePathRunsTheTestsThenFails) {
   EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 1");
 }
 
-TEST(JunitFile, DeathBySignalLeavesAReportOfUnfinishedTests) {
-  const std::string folder = scratchFolder();
-  const qor::testing::ChildOutcome interrupted =
-      qor::testing::runChild({.program = InterruptibleProgram,
-                              .args = {"lock*"},
-                              .env = {{"QORTEST_JUNIT_XML", folder + "/report.xml"}},
-                              .interruptWhenReady = true});
-  EXPECT_EQ(describeEnd(interrupted.waitStatus), "killed by SIGINT");
-  EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"report.xml"});
-  const std::string report = readFile(folder + "/report.xml");
-  EXPECT_NE(report.find("<testsuites tests=\"4\" failures=\"0\" errors=\"4\""), std::string::npos)
-      << report;
-  EXPECT_NE(report.find("message=\"the run ended before this test finished\""), std::string::npos);
-}
-
 TEST(JunitFile, ReplacesAnOlderReportWholeAndLeavesNoTemporaryFile) {
   const std::string folder = scratchFolder();
   const std::string report = folder + "/report.xml";

@@ -177,6 +177,7 @@ struct UnfinishedCase {
   const char* name;
   std::string filter;
   const char* end;
+  bool interruptWhenReady = false;  // Ctrl-C once the test says it waits
 };
 
 void PrintTo(const UnfinishedCase& c, std::ostream* os) { *os << c.name; }
@@ -188,15 +189,19 @@ TEST_P(UnfinishedRun, LeavesAReportThatClaimsNoSuccess) {
   const std::string folder = scratchFolder(std::string("Unfinished") + c.name);
   const std::string report = folder + "/report.xml";
   const std::string premature = folder + "/premature";
-  const qor::testing::ChildOutcome outcome = runWith(
-      FixtureProgram, {{"QORTEST_JUNIT_XML", report}, {"TEST_PREMATURE_EXIT_FILE", premature}},
-      {"basic::passes", c.filter});
+  const qor::testing::ChildOutcome outcome = qor::testing::runChild(
+      {.program = FixtureProgram,
+       .args = {"basic::passes", c.filter},
+       .env = {{"QORTEST_JUNIT_XML", report}, {"TEST_PREMATURE_EXIT_FILE", premature}},
+       .interruptWhenReady = c.interruptWhenReady});
   EXPECT_EQ(describeEnd(outcome.waitStatus), c.end);
   const std::string xml = readFile(report);
   EXPECT_NE(xml.find("<testsuites tests=\"2\" failures=\"0\" errors=\"2\""), std::string::npos)
       << xml;
   EXPECT_NE(xml.find("message=\"the run ended before this test finished\""), std::string::npos);
   EXPECT_TRUE(pathExists(premature));
+  // The report is in place whole: no temporary file beside it.
+  EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"premature", "report.xml"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnfinishedCase{"Segfault", "crashes::segfault", "killed by SIGSEGV"},
                       UnfinishedCase{"Abort", "crashes::abort", "killed by SIGABRT"},
                       UnfinishedCase{"Exit", "exits::exit 0", "exit status 1"},
-                      UnfinishedCase{"UncatchableExit", "exits::_exit", "exit status 0"}),
+                      UnfinishedCase{"UncatchableExit", "exits::_exit", "exit status 0"},
+                      UnfinishedCase{"Interrupted", "hangs::tells it waits", "killed by SIGINT",
+                                     /*interruptWhenReady=*/true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JunitReport, RecordsAFailureOnAWorker) {
