@@ -20,99 +20,75 @@ struct Shape {
   std::size_t tableRows = 0;
 };
 
-void walk(SectionTracker& tracker, const std::vector<Shape>& sections) {
+std::string rowLabel(std::size_t row) { return "row " + std::to_string(row + 1); }
+
+// One run of the body. Appends each section and table row entered to `entered`, and checks at
+// each entry that the tracker's path names the same ones as `stack`, outermost first.
+void walk(SectionTracker& tracker, const std::vector<Shape>& sections,
+          std::vector<std::string>& stack, std::vector<std::string>& entered) {
   for (const Shape& section : sections) {
     const std::size_t depth = tracker.depth();
     if (section.tableRows > 0) {
-      tracker.enterTable(section.name, section.tableRows,
-                         [](std::size_t row) { return "row " + std::to_string(row + 1); });
-      walk(tracker, section.inside);
-      tracker.leaveTo(depth);
+      stack.push_back(rowLabel(tracker.enterTable(section.name, section.tableRows, rowLabel)));
     } else if (tracker.enter(section.name)) {
-      walk(tracker, section.inside);
-      tracker.leaveTo(depth);
+      stack.push_back(section.name);
+    } else {
+      continue;
     }
+    EXPECT_EQ(tracker.path(), stack);
+    entered.push_back(stack.back());
+    walk(tracker, section.inside, stack, entered);
+    stack.pop_back();
+    tracker.leaveTo(depth);
   }
 }
 
-// The number of runs until the tracker says every path ran (at most 100).
-std::size_t runs(const std::vector<Shape>& body) {
+// What each run entered, joined with "/", until the tracker says every path ran. A tracker
+// that never says so fails the test after 100 runs instead of hanging it.
+std::vector<std::string> runPaths(const std::vector<Shape>& body) {
   SectionTracker tracker;
-  std::size_t count = 0;
-  do {
-    tracker.startRun();
-    walk(tracker, body);
-    ++count;
-  } while (tracker.needsAnotherRun() && count < 100);
-  return count;
-}
-
-TEST(SectionTrackerTest, OneRunPerPath) {
-  struct Row {
-    const char* name;
-    std::vector<Shape> body;
-    std::size_t runs;
-  };
-  const std::vector<Row> rows = {
-      {"no sections", {}, 1},
-      {"three beside each other", {{"a"}, {"b"}, {"c"}}, 3},
-      {"nested", {{"a", {{"x"}, {"y"}}}, {"b"}}, 3},
-      {"deeper", {{"a", {{"x", {{"p"}, {"q"}}}, {"y"}}}}, 3},
-      {"a table of three", {{"table", {}, 3}}, 3},
-      {"sections under each row", {{"table", {{"a"}, {"b"}}, 2}}, 4},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(runs(row.body), row.runs);
-  }
-}
-
-TEST(SectionTrackerTest, EachRunEntersTheFirstPathNotDone) {
-  SectionTracker tracker;
-  std::vector<std::string> entered;
-  const auto section = [&](const char* name) {
-    const bool in = tracker.enter(name);
-    if (in) {
-      entered.emplace_back(name);
-    }
-    return in;
-  };
   std::vector<std::string> paths;
   do {
+    if (paths.size() == 100) {
+      ADD_FAILURE() << "still another run to go after 100 runs";
+      break;
+    }
     tracker.startRun();
-    entered.clear();
-    const std::size_t top = tracker.depth();
-    if (section("a")) {
-      const std::size_t inA = tracker.depth();
-      if (section("x")) {
-        tracker.leaveTo(inA);
-      }
-      if (section("y")) {
-        tracker.leaveTo(inA);
-      }
-      tracker.leaveTo(top);
-    }
-    if (section("b")) {
-      tracker.leaveTo(top);
-    }
+    std::vector<std::string> stack;
+    std::vector<std::string> entered;
+    walk(tracker, body, stack, entered);
     std::string path;
     for (const std::string& name : entered) {
       path += (path.empty() ? "" : "/") + name;
     }
     paths.push_back(path);
   } while (tracker.needsAnotherRun());
-  EXPECT_EQ(paths, (std::vector<std::string>{"a/x", "a/y", "b"}));
+  return paths;
 }
 
-TEST(SectionTrackerTest, ATableNamesItsRowInThePath) {
-  SectionTracker tracker;
-  std::vector<std::vector<std::string>> paths;
-  do {
-    tracker.startRun();
-    tracker.enterTable("t", 2, [](std::size_t row) { return "row " + std::to_string(row + 1); });
-    paths.push_back(tracker.path());
-  } while (tracker.needsAnotherRun());
-  EXPECT_EQ(paths, (std::vector<std::vector<std::string>>{{"row 1"}, {"row 2"}}));
+// One run per path, each entering the first path not done and nothing beside it; a table's row
+// stands in the path under its label.
+TEST(SectionTrackerTest, EachRunEntersTheFirstPathNotDone) {
+  struct Row {
+    const char* name;
+    std::vector<Shape> body;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Row> rows = {
+      {"no sections", {}, {""}},
+      {"three beside each other", {{"a"}, {"b"}, {"c"}}, {"a", "b", "c"}},
+      {"nested", {{"a", {{"x"}, {"y"}}}, {"b"}}, {"a/x", "a/y", "b"}},
+      {"deeper", {{"a", {{"x", {{"p"}, {"q"}}}, {"y"}}}}, {"a/x/p", "a/x/q", "a/y"}},
+      {"a table of two", {{"t", {}, 2}}, {"row 1", "row 2"}},
+      {"a table of three", {{"table", {}, 3}}, {"row 1", "row 2", "row 3"}},
+      {"sections under each row",
+       {{"table", {{"a"}, {"b"}}, 2}},
+       {"row 1/a", "row 1/b", "row 2/a", "row 2/b"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(runPaths(row.body), row.paths);
+  }
 }
 
 TEST(SectionTrackerTest, SectionsNamedAnewEachRunEndWhenNothingNewIsEntered) {
