@@ -1,12 +1,15 @@
 // QOR_CHK at run time: each operand is evaluated once, the comparison is IEEE's (NaN fails all
-// but !=), a failure records the message and one " was " line per operand that is not a
-// literal, reports it and lets the code go on, and the check keeps no frame of its own.
+// but !=) and integers' by value (128-bit ones too), a failure records the message and one
+// " was " line per operand that is not a literal, reports it and lets the code go on, and the
+// check keeps no frame of its own. Checks inside a raises-check's expression, and the context
+// lines a failure carries.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,9 +76,25 @@ TEST(CheckComparisonTest, IntegersCompareByValueWhateverTheirSignedness) {
   EXPECT_TRUE(holds(-1, Comparison::Less, 1U));
   EXPECT_FALSE(holds(-1, Comparison::Equal, 0xFFFFFFFFU));
   EXPECT_TRUE(holds(3, Comparison::Equal, 3.0));
+  // 128-bit integers too, also where the standard traits do not know them (ISO mode).
+  const qor::harness::UnsignedInt128 largest = ~qor::harness::UnsignedInt128{0};
+  const qor::harness::Int128 minusOne = -1;
+  EXPECT_FALSE(holds(largest, Comparison::Equal, -1));
+  EXPECT_FALSE(holds(minusOne, Comparison::Equal, largest));
+  EXPECT_TRUE(holds(largest, Comparison::NotEqual, -1));
+  EXPECT_TRUE(holds(minusOne, Comparison::Less, largest));
+  EXPECT_TRUE(holds(largest, Comparison::Greater, minusOne));
+  EXPECT_TRUE(holds(minusOne, Comparison::Equal, -1LL));
+  EXPECT_TRUE(holds(largest >> 64, Comparison::Equal, ~0ULL));
 }
 
 class CheckFailureTest : public HarnessFixture {};
+
+// A value whose text fails to be made.
+struct Unprintable {};
+[[maybe_unused]] std::string toString(const Unprintable& /*value*/) {
+  throw std::runtime_error("no text");
+}
 
 TEST_F(CheckFailureTest, EachOperandIsEvaluatedOnce) {
   int calls = 0;
@@ -111,6 +130,69 @@ TEST_F(CheckFailureTest, AFailedCheckReportsAndTheCodeGoesOn) {
                                      " | rate was 44.0"});
   EXPECT_TRUE(wentOn);
   EXPECT_EQ(recorder->results.at(0).status, qor::harness::TestStatus::FAILED);
+}
+
+// A check written inside another macro's argument: the code a raises-check runs may check too.
+TEST_F(CheckFailureTest, ChecksInsideARaisesChecksExpressionReportAsAnyOther) {
+  const double rate = 44.0;
+  const auto failures = failuresOf([&] {
+    QOR_CHK_RAISES(
+        [&] {
+          QOR_INFO("inside");
+          QOR_CHK(rate == 45.0);
+          QOR_CHK_NEAR(rate, 45.0, 0.5);
+          throw std::runtime_error("raised");
+        }(),
+        std::runtime_error);
+  });
+  ASSERT_EQ(failures.size(), 2U);
+  EXPECT_EQ(failures[0].check->expression, "rate == 45.0");
+  EXPECT_EQ(failures[0].check->operands.at(0).value, "44.0");
+  EXPECT_EQ(failures[0].messages, std::vector<std::string>{"inside"});
+  EXPECT_EQ(failures[1].check->expression, "rate is within 0.5 of 45.0");
+  EXPECT_EQ(failures[1].messages, std::vector<std::string>{"inside"});
+}
+
+// The lines an exception takes along belong to its own report: a raises-check that wanted the
+// exception drops them, one that did not shows them, and a later exception never sees them.
+TEST_F(CheckFailureTest, ContextThatAnExceptionTookAlongGoesToItsOwnReportOnly) {
+  const auto failures = failuresOf([] {
+    QOR_INFO("test");
+    QOR_CHK_RAISES(
+        [] {
+          QOR_INFO("wanted");
+          throw std::runtime_error("wanted");
+        }(),
+        std::runtime_error);
+    QOR_CHK_RAISES_ANY([] {
+      QOR_INFO("anything");
+      throw 1;
+    }());
+    QOR_CHK_NO_RAISE([] {
+      QOR_INFO("unwanted");
+      throw std::logic_error("unwanted");
+    }());
+    throw std::logic_error("later");
+  });
+  ASSERT_EQ(failures.size(), 2U);
+  EXPECT_EQ(failures[0].messages, (std::vector<std::string>{"test", "unwanted"}));
+  ASSERT_TRUE(failures[1].exception.has_value());
+  EXPECT_EQ(failures[1].exception->message, "later");
+  EXPECT_EQ(failures[1].messages, std::vector<std::string>{"test"});
+}
+
+// A context line whose text cannot be made is left out; the failure is reported whole.
+TEST_F(CheckFailureTest, AContextLineThatCannotBeMadeLeavesTheFailureWhole) {
+  const auto failures = failuresOf([] {
+    QOR_INFO("kept");
+    const Unprintable unprintable;
+    QOR_CAPTURE(unprintable);
+    const int x = 1;
+    QOR_CHK(x == 2);
+  });
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_EQ(failures[0].check->expression, "x == 2");
+  EXPECT_EQ(failures[0].messages, std::vector<std::string>{"kept"});
 }
 
 TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {

@@ -2,7 +2,12 @@
 // the lines saved by the scopes an exception left.
 #include "qor/harness/check/context.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
+
+#include "qor/harness/check/detail/check_report.hpp"
+#include "qor/harness/check/detail/context_lines.hpp"
 
 namespace qor::harness {
 
@@ -40,10 +45,16 @@ void ContextLine::write(std::string& out) const { writer_(out, text_); }
 std::vector<std::string> contextLines() {
   std::vector<std::string> lines;
   for (const ContextLine* line = innermost; line != nullptr; line = line->outer()) {
-    lines.emplace_back();
-    line->write(lines.back());
+    try {
+      std::string text;
+      line->write(text);
+      lines.push_back(std::move(text));
+    } catch (...) {
+      // As when an exception leaves the scope: the failure matters more than one line of it.
+    }
   }
-  return {lines.rbegin(), lines.rend()};
+  std::reverse(lines.begin(), lines.end());
+  return lines;
 }
 
 std::vector<std::string> takeUnwoundContextLines() {
@@ -51,5 +62,7 @@ std::vector<std::string> takeUnwoundContextLines() {
   lines.swap(unwound);
   return lines;
 }
+
+void dropUnwoundContextLines() noexcept { unwound.clear(); }
 
 }  // namespace qor::harness

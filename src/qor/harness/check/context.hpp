@@ -7,7 +7,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "qor/harness/check/operand_text.hpp"
 
@@ -37,12 +36,6 @@ class ContextLine {
   ContextLine* outer_;
   int exceptionsAtStart_;
 };
-
-// The lines in scope on this thread, oldest first.
-std::vector<std::string> contextLines();
-// The lines of the scopes that an exception left on this thread since the last call, oldest
-// first; for the report of that exception.
-std::vector<std::string> takeUnwoundContextLines();
 
 }  // namespace qor::harness
 

@@ -22,6 +22,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "qor/harness/check/detail/int128.hpp"
+
 namespace qor {
 
 // Carries a value to an argument-dependent lookup of toString that also searches namespace qor,
@@ -36,10 +38,6 @@ struct Shown {
 }  // namespace qor
 
 namespace qor::harness {
-
-// GCC's and Clang's 128-bit integers; __extension__ keeps -Wpedantic quiet about them.
-__extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UnsignedInt128;
 
 // Elements of a range shown before the rest is cut to "...".
 inline constexpr std::size_t MaxShownElements = 32;

@@ -22,6 +22,8 @@
       qorRaised_ = true;                                                                        \
       if (!(messageHolds)) {                                                                    \
         QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));                      \
+      } else {                                                                                  \
+        ::qor::harness::dropUnwoundContextLines();                                              \
       }                                                                                         \
     } catch (...) {                                                                             \
       qorRaised_ = true;                                                                        \
@@ -40,6 +42,7 @@
       QOR_AT(static_cast<void>(__VA_ARGS__));                                 \
     } catch (...) {                                                           \
       ::qor::harness::rethrowIfTestControl();                                 \
+      ::qor::harness::dropUnwoundContextLines();                              \
       qorRaised_ = true;                                                      \
     }                                                                         \
     if (!qorRaised_) {                                                        \

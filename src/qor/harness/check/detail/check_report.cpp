@@ -5,11 +5,14 @@
 #include <cxxabi.h>
 
 #include <exception>
+#include <iterator>
+#include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "qor/harness/check/check_failure.hpp"
-#include "qor/harness/check/context.hpp"
+#include "qor/harness/check/detail/context_lines.hpp"
 #include "qor/harness/check/detail/test_control.hpp"
 #include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
@@ -37,10 +40,13 @@ void addOperand(CheckFailure& failure, std::string_view text, std::string value)
 // Hands the failure over; a fatal check on the test's own thread then ends the test. On any other
 // thread it goes on like a QOR_CHK: unwinding a thread the harness does not own would end the
 // process. During unwinding, or in a fixture's teardown, a throw would end it too.
-void report(CheckFailure failure) {
+// `unwound`: the lines of the scopes that a raised exception left, after the ones in scope.
+void report(CheckFailure failure, std::vector<std::string> unwound = {}) {
   const bool fatal = failure.fatal;
   Failure report;
   report.messages = contextLines();
+  report.messages.insert(report.messages.end(), std::make_move_iterator(unwound.begin()),
+                         std::make_move_iterator(unwound.end()));
   report.check = std::move(failure);
   reportFailure(std::move(report));
   if (fatal && fatalCheckMayThrow()) {
@@ -123,7 +129,7 @@ void reportUnwantedRaise(const CheckSite& site, bool fatal) {
     value += message;
   }
   addOperand(failure, typeName, std::move(value));
-  report(std::move(failure));
+  report(std::move(failure), takeUnwoundContextLines());
 }
 
 void rethrowIfTestControl() {

@@ -40,6 +40,9 @@ void reportNothingRaised(const CheckSite& site, bool fatal);
 void reportUnwantedRaise(const CheckSite& site, bool fatal);
 // Inside a handler: an exception that ends or skips the test is rethrown.
 void rethrowIfTestControl();
+// Inside the handler of an exception a raises-check wanted: the context lines that the exception
+// took along belong to no report.
+void dropUnwoundContextLines() noexcept;
 // Inside a handler: whether the message of the exception being handled is `message` (the
 // message of the system's own exceptions, what() of a std::exception).
 bool raisedMessageIs(std::string_view message);

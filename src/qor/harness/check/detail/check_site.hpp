@@ -17,6 +17,13 @@ struct CheckSite {
   std::string_view expression{};
 };
 
+// Made by a call, not a braced list: the preprocessor splits a macro's arguments at the commas
+// of braces, and a check may stand inside another macro's argument (QOR_CHK_RAISES's, say).
+constexpr CheckSite makeCheckSite(const char* file, std::int64_t line, std::int64_t column,
+                                  std::string_view expression) noexcept {
+  return {file, line, column, expression};
+}
+
 // The column `length` characters before `column`, or 0 when that passes the line's start.
 constexpr std::int64_t columnBefore(std::int64_t column, std::int64_t length) noexcept {
   return column >= length ? column - length : 0;

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "qor/harness/check/detail/expression_text.hpp"
+#include "qor/harness/check/detail/int128.hpp"
 
 namespace qor::harness {
 
@@ -18,7 +19,7 @@ namespace detail {
 
 // Integers, characters and bool compare by their mathematical value.
 template <class T>
-concept IntegerValue = std::integral<T>;
+concept IntegerValue = AnyInteger<T>;
 
 template <class T>
 constexpr auto integerValue(T value) noexcept {
@@ -41,23 +42,23 @@ constexpr auto integerValue(T value) noexcept {
 
 template <class A, class B>
 constexpr bool integersEqual(A a, B b) noexcept {
-  if constexpr (std::is_signed_v<A> == std::is_signed_v<B>) {
+  if constexpr (isSignedInteger<A> == isSignedInteger<B>) {
     return a == b;
-  } else if constexpr (std::is_signed_v<A>) {
-    return a >= 0 && static_cast<std::make_unsigned_t<A>>(a) == b;
+  } else if constexpr (isSignedInteger<A>) {
+    return a >= 0 && asUnsigned(a) == b;
   } else {
-    return b >= 0 && a == static_cast<std::make_unsigned_t<B>>(b);
+    return b >= 0 && a == asUnsigned(b);
   }
 }
 
 template <class A, class B>
 constexpr bool integerLess(A a, B b) noexcept {
-  if constexpr (std::is_signed_v<A> == std::is_signed_v<B>) {
+  if constexpr (isSignedInteger<A> == isSignedInteger<B>) {
     return a < b;
-  } else if constexpr (std::is_signed_v<A>) {
-    return a < 0 || static_cast<std::make_unsigned_t<A>>(a) < b;
+  } else if constexpr (isSignedInteger<A>) {
+    return a < 0 || asUnsigned(a) < b;
   } else {
-    return b >= 0 && a < static_cast<std::make_unsigned_t<B>>(b);
+    return b >= 0 && a < asUnsigned(b);
   }
 }
 

@@ -12,7 +12,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "qor/harness/check/context.hpp"
+#include "qor/harness/check/detail/context_lines.hpp"
 #include "qor/harness/check/detail/test_control.hpp"
 #include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
