@@ -3,20 +3,39 @@
 // the fields of the structured events, tests on one line, and adding a formatter.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
 #include "qor/runtime/trace_text.hpp"
 #include "support/harness_fixture.hpp"
+
+namespace elsewhere {
+// A type from elsewhere, shown through a toString declared in namespace qor.
+struct Reading {
+  int celsius;
+};
+}  // namespace elsewhere
+
+namespace qor {
+std::string toString(const elsewhere::Reading& reading) {
+  return std::to_string(reading.celsius) + " C";
+}
+}  // namespace qor
 
 namespace {
 
@@ -46,6 +65,11 @@ struct Streamed {
 std::ostream& operator<<(std::ostream& stream, const Streamed& streamed) {
   return stream << "streamed " << streamed.id;
 }
+
+// Neither toString nor operator<<: shown by its size, which the array sets.
+struct Opaque {
+  unsigned char bytes[12];
+};
 
 template <class T>
 std::string valueText(const T& value) {
@@ -91,6 +115,35 @@ TEST(OperandTextTest, EachKindOfValue) {
       {valueText(Colour::Blue), "9"},
       {valueText(Named{4}), "named #4"},
       {valueText(Streamed{5}), "streamed 5"},
+      {valueText(elsewhere::Reading{-4}), "-4 C"},
+      {valueText(Opaque{}), "{?} (12 bytes)"},
+      {valueText(std::vector<int>{1, 2}), "{1, 2}"},
+      {valueText(std::vector<int>{}), "{}"},
+      {valueText(std::vector<int>(32, 7)),
+       "{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, "
+       "7, 7}"},
+      {valueText(std::vector<int>(40, 7)),
+       "{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, "
+       "7, 7, ...}"},
+      {valueText(std::map<std::string, int>{{"ada", 37}, {"bo", 5}}), "{\"ada\": 37, \"bo\": 5}"},
+      {valueText(std::optional<int>(4)), "4"},
+      {valueText(std::optional<int>()), "nullopt"},
+      {valueText(std::nullopt), "nullopt"},
+      {valueText(std::pair{2, std::string("two")}), "(2, \"two\")"},
+      {valueText(std::tuple{'y', 0.1, false}), "('y', 0.1, false)"},
+      {valueText(std::byte{0xa0}), "0xa0"},
+      {valueText(std::byte{0x1f}), "0x1f"},
+      {valueText(std::wstring(L"th\u00e9")), "\"th\xc3\xa9\""},
+      {valueText(std::u8string(u8"\u00e9t\u00e9")), "\"\xc3\xa9t\xc3\xa9\""},
+      {valueText(std::u16string(u"\U0001F600")), "\"\xf0\x9f\x98\x80\""},
+      {valueText(std::u32string(U"\u20ac")), "\"\xe2\x82\xac\""},
+      {valueText(0.2F), "0.2"},
+      {valueText(1.0L + 1e-18L), LDBL_MANT_DIG > DBL_MANT_DIG ? "1.000000000000000001" : "1.0"},
+      {valueText(static_cast<qor::harness::Int128>(1) << 101), "2535301200456458802993406410752"},
+      {valueText(-(static_cast<qor::harness::Int128>(1) << 100)),
+       "-1267650600228229401496703205376"},
+      {valueText(~static_cast<qor::harness::UnsignedInt128>(0)),
+       "340282366920938463463374607431768211455"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.shown, row.expected);
