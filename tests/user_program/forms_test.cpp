@@ -105,7 +105,7 @@ QOR_TEST_F(formsSuite, StackFixture, "fixture") {
 
 QOR_TEST_TYPES(formsSuite, "typed", T, int, long, std::string) {
   QOR_CHK(T{} == T{});
-  QOR_CHK(sizeof(T) < pick(sizeof(T) + 1, std::size_t{1}));
+  QOR_CHK(T{} == pick(T{}, T{1}));
 }
 
 QOR_SKIPPED_TEST(formsSuite, "registered as skipped", "waits for the new radar") { QOR_CHK(false); }
