@@ -33,7 +33,7 @@ struct TextCase {
   const char* text;
 };
 
-const TextCase Part41Table[] = {
+const TextCase KnownTexts[] = {
     {5.0, "5.0"},
     {45.0, "45.0"},
     {-45.0, "-45.0"},
@@ -63,8 +63,8 @@ const TextCase Part41Table[] = {
     {-1.2345678901234566e-7, "-0.00000012345678901234566"},
 };
 
-TEST(FloatText, Part41TableOfTexts) {
-  for (const TextCase& c : Part41Table) {
+TEST(FloatText, TableOfKnownTexts) {
+  for (const TextCase& c : KnownTexts) {
     EXPECT_EQ(qor::text::toString(c.value), c.text) << "input bits " << hexBits(toBits(c.value));
   }
 }
