@@ -5,24 +5,15 @@
 #include <mutex>
 
 #include "qor/harness/check/detail/test_control.hpp"
+#include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
 #include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
 
-namespace {
-
-// The running test when this is its thread, else null.
-RunningTest* testOfThisThread() noexcept {
-  RunningTest* test = harnessState().runningTest().load();
-  return test != nullptr && test->thread == std::this_thread::get_id() ? test : nullptr;
-}
-
-}  // namespace
-
 Section::Section(std::string_view name) {
-  RunningTest* test = testOfThisThread();
+  RunningTest* test = runningTestOnThisThread();
   if (test == nullptr) {
     return;
   }
@@ -34,7 +25,7 @@ Section::Section(std::string_view name) {
 }
 
 Section::~Section() {
-  RunningTest* test = testOfThisThread();
+  RunningTest* test = runningTestOnThisThread();
   if (!tracked_ || !entered_ || test == nullptr) {
     return;
   }
@@ -47,7 +38,7 @@ Section::~Section() {
 
 std::size_t enterTableRow(const char* file, int line, std::size_t rows, const void* table,
                           std::string (*label)(const void* table, std::size_t row)) {
-  RunningTest* test = testOfThisThread();
+  RunningTest* test = runningTestOnThisThread();
   if (test == nullptr || rows == 0) {
     return 0;
   }

@@ -5,7 +5,6 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "qor/harness/run/detail/delivery.hpp"
@@ -23,6 +22,10 @@ namespace {
 
 // Set while a fixture's destructor runs on this thread.
 thread_local bool inFixtureTeardown = false;
+
+// The running test when this is its thread: read without the lock, since only this thread sets
+// it.
+thread_local RunningTest* testOnThisThread = nullptr;
 
 // No formatter hears of a failure that belongs to no test: it goes to standard error as the
 // console would show it, and the program's result becomes 1.
@@ -56,7 +59,7 @@ void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
     QOR_AT(deliverToFormatters(
         [&](OutputFormatter& formatter) { formatter.failureOccurred(failure); }));
   } catch (...) {
-    if (failure.check && test->thread == std::this_thread::get_id()) {
+    if (failure.check && test == testOnThisThread) {
       test->interruptedCheck = std::move(failure.check);
     }
     throw;
@@ -67,10 +70,16 @@ void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
 }
 
 RunningTestScope::RunningTestScope(RunningTest& test) noexcept {
+  testOnThisThread = &test;
   harnessState().runningTest().store(&test);
 }
 
-RunningTestScope::~RunningTestScope() { harnessState().runningTest().store(nullptr); }
+RunningTestScope::~RunningTestScope() {
+  // A failure that another thread reports now finishes with the test before the test is gone.
+  const std::lock_guard lock(harnessState().reportLock());
+  harnessState().runningTest().store(nullptr);
+  testOnThisThread = nullptr;
+}
 
 bool fatalCheckMayThrow() noexcept {
   return onRunningTestsThread() && std::uncaught_exceptions() == 0 && !inFixtureTeardown;
@@ -87,9 +96,8 @@ void FixtureTeardown::begin() noexcept {
   inFixtureTeardown = true;
 }
 
-bool onRunningTestsThread() noexcept {
-  const RunningTest* test = harnessState().runningTest().load();
-  return test != nullptr && test->thread == std::this_thread::get_id();
-}
+RunningTest* runningTestOnThisThread() noexcept { return testOnThisThread; }
+
+bool onRunningTestsThread() noexcept { return testOnThisThread != nullptr; }
 
 }  // namespace qor::harness

@@ -17,8 +17,10 @@ namespace qor::harness {
 enum class AtFirstFailure : unsigned char { EndProgram, Return };
 void reportFailure(Failure failure, AtFirstFailure atFirstFailure = AtFirstFailure::EndProgram);
 
-// Whether a test runs now on this thread: the one thread on which a failed QOR_REQUIRE can end
-// the test by unwinding.
+struct RunningTest;
+// The test that runs now when this is its thread, else null: the one thread on which a failed
+// QOR_REQUIRE can end the test by unwinding, and on which sections are tracked.
+RunningTest* runningTestOnThisThread() noexcept;
 bool onRunningTestsThread() noexcept;
 
 // Whether a failed QOR_REQUIRE here may end the test by throwing: on the test's own thread, and

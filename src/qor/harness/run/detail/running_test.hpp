@@ -1,13 +1,12 @@
-// The test that runs now, as a failure from any thread finds it: its names, its thread, and
-// what its failures have made of its status. The run loop owns it on the test's stack and
-// publishes it in the harness state for the test's duration.
+// The test that runs now, as a failure from any thread finds it: its names and what its failures
+// have made of its status. The run loop owns it on the test's stack and publishes it in the
+// harness state for the test's duration.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "qor/harness/report/output_formatter.hpp"
@@ -19,7 +18,6 @@ namespace qor::harness {
 struct RunningTest {
   std::string_view suiteName;
   std::string_view testName;
-  std::thread::id thread = std::this_thread::get_id();
   // Under the report lock.
   TestStatus status = TestStatus::OK;
   // A failed check whose report a formatter interrupted by raising; the test's own thread hands
