@@ -1,6 +1,9 @@
 // Checked writes: a stream in error raises IOError with the errno text, the indicator is
 // cleared so the stream starts clean, and the trace names checkErr and raiseEIO only.
+// writeAll goes on until every byte is on the descriptor and leaves a failed write's errno.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -101,6 +104,24 @@ TEST(CheckedWrite, RaiseEIOCarriesTheMessage) {
     return;
   }
   FAIL() << "raiseEIO returned";
+}
+
+TEST(CheckedWrite, WriteAllPutsEveryByteOnTheDescriptor) {
+  File f{std::tmpfile()};
+  ASSERT_TRUE(f);
+  const std::string text(100000, 'x');
+  EXPECT_TRUE(writeAll(fileno(f.get()), text));
+  EXPECT_TRUE(writeAll(fileno(f.get()), std::string_view{}));
+  EXPECT_EQ(::lseek(fileno(f.get()), 0, SEEK_END), static_cast<off_t>(text.size()));
+}
+
+TEST(CheckedWrite, WriteAllReportsAFailedWriteWithItsErrno) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  errno = 0;
+  EXPECT_FALSE(writeAll(fd, "text"));
+  EXPECT_EQ(errno, ENOSPC);
+  ::close(fd);
 }
 
 }  // namespace

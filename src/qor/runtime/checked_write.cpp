@@ -1,5 +1,7 @@
 // Checked writes: a stream whose error indicator is set raises IOError with the errno text and
 // starts clean afterwards; a short write raises IOError too.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +47,20 @@ void write(std::FILE* stream, std::string_view text) {
   if (writeBuffer(stream, text.data(), text.size()) != text.size()) [[unlikely]] {
     raiseEIO("cannot write string to file");
   }
+}
+
+bool writeAll(int fd, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }
 
 }  // namespace qor::runtime

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/detail/trace_lines.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/runtime/signals.hpp"
@@ -65,21 +66,6 @@ std::string_view messageLine(int sig) noexcept {
   }
 }
 
-// One write(2) in the normal case; a short or interrupted write is finished.
-void writeAll(int fd, const char* chars, std::size_t count) noexcept {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, chars, count);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    chars += written;
-    count -= static_cast<std::size_t>(written);
-  }
-}
-
 void setDisposition(int sig, void (*handler)(int), int flags) noexcept {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -113,7 +99,8 @@ void writeFrameStackReport(std::string_view lastLine) noexcept {
   FixedText text{reportBuffer, SignalReportCapacity - lastLine.size()};
   appendFrameStack(text, framePtr);
   std::memcpy(reportBuffer + text.size(), lastLine.data(), lastLine.size());
-  writeAll(STDERR_FILENO, reportBuffer, text.size() + lastLine.size());
+  // One write(2) in the normal case; a short or interrupted write is finished.
+  writeAll(STDERR_FILENO, std::string_view{reportBuffer, text.size() + lastLine.size()});
 }
 
 void signalHandler(int sig) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "qor/runtime/checked_write.hpp"
+
 namespace qor::harness {
 
 namespace {
@@ -21,20 +23,6 @@ constexpr int MaxLinksFollowed = 40;
 constexpr std::string_view IsADirectory = "is a directory";
 
 std::string systemError(int error) { return std::strerror(error); }
-
-bool writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The directory part of a path ("." when it has none) and its last component.
 std::string directoryOf(const std::string& path) {
@@ -69,7 +57,7 @@ std::string writeStream(const std::string& path, std::string_view content) {
   if (fd < 0) {
     return systemError(errno);
   }
-  const bool written = writeAll(fd, content);
+  const bool written = runtime::writeAll(fd, content);
   const int error = errno;
   const bool closed = ::close(fd) == 0;
   if (!written) {
@@ -97,7 +85,7 @@ std::string replaceFile(const std::string& path, std::string_view content) {
     }
   }
   int error = 0;
-  if (!writeAll(fd, content)) {
+  if (!runtime::writeAll(fd, content)) {
     error = errno;
   }
   if (::close(fd) != 0 && error == 0) {
