@@ -38,6 +38,17 @@ template <class Left, class Right, Comparison Op>
                           ::qor::harness::valueText(evaluated.right));
 }
 
+// Out of line, so that a passing QOR_CHK_NEAR leaves no value text code at its call site.
+template <class Actual, class Expected, class Tolerance>
+[[gnu::cold, gnu::noinline]] void failNear(const CheckSite& site, std::string_view actualText,
+                                           std::string_view expectedText,
+                                           std::string_view toleranceText, Actual actual,
+                                           Expected expected, Tolerance tolerance) {
+  reportNearFailure(site, actualText, expectedText, toleranceText,
+                    ::qor::harness::valueText(actual), ::qor::harness::valueText(expected),
+                    ::qor::harness::valueText(tolerance));
+}
+
 }  // namespace detail
 
 template <class Outcome>
@@ -70,9 +81,7 @@ void verifyNear(const CheckSite& site, std::string_view actualText, std::string_
   if (a == b || distance <= static_cast<double>(tolerance)) [[likely]] {
     return;
   }
-  reportNearFailure(site, actualText, expectedText, toleranceText,
-                    ::qor::harness::valueText(actual), ::qor::harness::valueText(expected),
-                    ::qor::harness::valueText(tolerance));
+  detail::failNear(site, actualText, expectedText, toleranceText, actual, expected, tolerance);
 }
 
 }  // namespace qor::harness
