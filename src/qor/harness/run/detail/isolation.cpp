@@ -19,14 +19,13 @@
 #include <string>
 #include <utility>
 
-#include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/event_channel.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/loop_signals.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
 #include "qor/harness/run/detail/test_watch.hpp"
-#include "qor/harness/run/run_protocol.hpp"
+#include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/signals.hpp"
 #include "qor/text/digitsutils.hpp"
@@ -366,14 +365,11 @@ class IsolatedRun {
   }
 
   void report(std::size_t index) {
-    callerLine_.mark();
     const TestCase& test = *tests_[index];
     Child& child = children_[index];
     const ChildReport received = readChildReport(child.eventBytes);
-    deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
     RunningTest running;
-    running.suiteName = suiteName_;
-    running.testName = test.name();
+    startTest(suiteName_, test, callerLine_, running);
     const RunningTestScope scope(running);
     for (const std::unique_ptr<ReceivedFailure>& failure : received.failures) {
       deliver(failure->failure);
@@ -396,13 +392,9 @@ class IsolatedRun {
       return;
     }
     const TestStatus status = death.empty() ? received.status : TestStatus::FAILED;
-    if (status == TestStatus::FAILED) {
-      runtime::setProgramResult(1);
-    }
-    tally_.count(status);
-    callerLine_.mark();
-    testEnded(TestResult{std::string(suiteName_), std::string(test.name()), status,
-                         child.ended - child.started, received.skipReason});
+    endTest(TestResult{std::string(suiteName_), std::string(test.name()), status,
+                       child.ended - child.started, received.skipReason},
+            callerLine_, tally_);
   }
 
   // Ctrl-C: every child ends, the tests that finished are reported in run order, and the run

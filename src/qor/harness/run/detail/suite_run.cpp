@@ -71,15 +71,29 @@ std::exception_ptr captureException(RunningTest& test) noexcept {
 
 }  // namespace
 
+void startTest(std::string_view testSuiteName, const TestCase& test, const CallerLine& callerLine,
+               RunningTest& running) {
+  callerLine.mark();
+  running.suiteName = testSuiteName;
+  running.testName = test.name();
+  deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
+}
+
+void endTest(const TestResult& result, const CallerLine& callerLine, RunTally& tally) {
+  if (result.status == TestStatus::FAILED) {
+    runtime::setProgramResult(1);
+  }
+  tally.count(result.status);
+  callerLine.mark();
+  testEnded(result);
+}
+
 void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
              const CallerLine& callerLine, RunTally& tally) {
   // Outside the capture: an exception here leaves the test without closing steps.
-  callerLine.mark();
   RunningTest running;
-  running.suiteName = testSuiteName;
-  running.testName = test.name();
   const MonotonicClock::time_point started = MonotonicClock::now();
-  deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
+  startTest(testSuiteName, test, callerLine, running);
 
   std::exception_ptr held;
   if (test.skipReason() != nullptr) {
@@ -119,18 +133,14 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
   }
 
   // Closing steps. An exception raised here replaces the held one.
-  callerLine.mark();
   const TestStatus status = [&] {
     const std::lock_guard lock(harnessState().reportLock());
     return running.status == TestStatus::OK && running.skipReason ? TestStatus::SKIPPED
                                                                   : running.status;
   }();
-  if (status == TestStatus::FAILED) {
-    runtime::setProgramResult(1);
-  }
-  tally.count(status);
-  testEnded(TestResult{std::string(testSuiteName), std::string(test.name()), status,
-                       MonotonicClock::now() - started, running.skipReason.value_or("")});
+  endTest(TestResult{std::string(testSuiteName), std::string(test.name()), status,
+                     MonotonicClock::now() - started, running.skipReason.value_or("")},
+          callerLine, tally);
   if (held) {
     std::rethrow_exception(held);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "qor/harness/report/output_formatter.hpp"
 #include "qor/harness/run/detail/run_order.hpp"
@@ -18,6 +19,15 @@ struct RunTally {
   std::size_t skipped = 0;
   void count(TestStatus status) noexcept;
 };
+
+// A test's opening step, at the caller's line: `running` takes the test's names, and every
+// formatter hears the test start.
+void startTest(std::string_view testSuiteName, const TestCase& test, const CallerLine& callerLine,
+               RunningTest& running);
+
+// A test's closing step: a failed test sets the program's result, the tally counts the status,
+// and every formatter hears the test end, at the caller's line.
+void endTest(const TestResult& result, const CallerLine& callerLine, RunTally& tally);
 
 // Runs one test in this process, from testStarted to testEnded, counting its status: its setup
 // and body once per path of its sections, under exception capture. An exception that leaves the
