@@ -154,6 +154,18 @@ TEST(ConsoleFormatterTest, LineShapes) {
   }
 }
 
+TEST(FailureTextTest, TheTraceThenEachFailureLineWithItsLineBreak) {
+  qor::harness::Failure failure;
+  failure.sections = {"outer", "inner"};
+  failure.messages = {"context"};
+  failure.exception = qor::harness::CapturedException{"E", "", "boom", false, {}, "trace\n"};
+  const std::string expected =
+      "trace\nin section: outer / inner\nUnhandled exception: boom [E]\ncontext\n";
+  EXPECT_EQ(qor::harness::failureText(failure), expected);
+  EXPECT_EQ(qor::harness::failureText(failure, qor::harness::failureLines(failure)), expected);
+  EXPECT_EQ(qor::harness::failureText(qor::harness::Failure{}), "");
+}
+
 TEST(ConsoleFormatterTest, SuiteAndTestFlags) {
   CapturedStream captured;
   ConsoleOutputFormatter formatter(OutputLevel::PRINT_NONE, false, captured.stream());

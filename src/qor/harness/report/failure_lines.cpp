@@ -1,5 +1,7 @@
 // The lines of a failure as the console shows them, in one place for every formatter: the check
-// line, the "<operand> was <value>" lines and the unhandled-exception line are built only here.
+// line, the "<operand> was <value>" lines and the unhandled-exception line are built only here,
+// and so is the text they make after the traceback.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,19 @@ std::vector<std::string> failureLines(const Failure& failure) {
     output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
   }
   return lines;
+}
+
+std::string failureText(const Failure& failure, std::span<const std::string> lines) {
+  std::string text = failure.exception ? failure.exception->stackTrace : std::string();
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string failureText(const Failure& failure) {
+  return failureText(failure, failureLines(failure));
 }
 
 }  // namespace qor::harness

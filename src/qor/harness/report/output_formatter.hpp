@@ -116,6 +116,11 @@ std::string checkFailureLine(const CheckFailure& check);
 // wrote. The exception's traceback text is
 // not among them: it is `exception->stackTrace`.
 std::vector<std::string> failureLines(const Failure& failure);
+// The failure as the console writes it: the exception's traceback text (it ends in a line
+// break), then each of its failure lines with its own.
+std::string failureText(const Failure& failure);
+// The same, from the lines failureLines(failure) gave.
+std::string failureText(const Failure& failure, std::span<const std::string> lines);
 
 class OutputFormatter {
  public:

@@ -82,17 +82,6 @@ void countAttributes(std::string& out, const Counts& counts) {
 
 constexpr std::string_view UnfinishedMessage = "the run ended before this test finished";
 
-// The console's failure lines of one report: the trace text (it ends in a line break), then each
-// line with its own.
-std::string failureText(const Failure& failure) {
-  std::string text = failure.exception ? failure.exception->stackTrace : std::string();
-  for (const std::string& line : failureLines(failure)) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string junitSeconds(std::chrono::nanoseconds duration) {
@@ -148,7 +137,8 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
   if (runningCase_) {
     Case& current = *runningCase_;
     current.status = TestStatus::FAILED;
-    current.failureText += failureText(failure);
+    const std::vector<std::string> lines = failureLines(failure);
+    current.failureText += failureText(failure, lines);
     if (!failure.death.empty() && !current.error) {
       // A test whose process died is an error: the line says how, the text holds its report.
       current.error = Problem{"died", failure.death};
@@ -158,7 +148,6 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
           Problem{exception.dynamicType.empty() ? exception.typeName : exception.dynamicType,
                   exception.message};
     } else if (!failure.exception && failure.death.empty() && !current.failure) {
-      const std::vector<std::string> lines = failureLines(failure);
       std::string message = failure.check   ? checkFailureLine(*failure.check)
                             : lines.empty() ? std::string()
                                             : lines.front();

@@ -30,12 +30,7 @@ thread_local RunningTest* testOnThisThread = nullptr;
 // No formatter hears of a failure that belongs to no test: it goes to standard error as the
 // console would show it, and the program's result becomes 1.
 void reportOutsideTests(const Failure& failure) {
-  std::string text = failure.exception ? failure.exception->stackTrace : std::string();
-  for (const std::string& line : failureLines(failure)) {
-    text += line;
-    text += '\n';
-  }
-  runtime::showErrorMessage2(text);
+  runtime::showErrorMessage2(failureText(failure));
   runtime::setProgramResult(1);
 }
 
