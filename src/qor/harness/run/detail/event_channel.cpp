@@ -2,12 +2,10 @@
 // machine, one build on both ends), texts as a length and the bytes.
 #include "qor/harness/run/detail/event_channel.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+
+#include "qor/runtime/checked_write.hpp"
 
 namespace qor::harness {
 
@@ -88,20 +86,6 @@ class Decoder {
   bool ok_ = true;
 };
 
-void writeWhole(int fd, const std::string& bytes) {
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 void encodeFailure(Encoder& out, const Failure& failure) {
   out.byte(FailureTag);
   out.list(failure.sections, [&](const std::string& section) { out.text(section); });
@@ -138,7 +122,8 @@ void encodeFailure(Encoder& out, const Failure& failure) {
   out.text(failure.output);
 }
 
-std::optional<std::unique_ptr<ReceivedFailure>> decodeFailure(Decoder& in) {
+// Null when the record was cut short.
+std::unique_ptr<ReceivedFailure> decodeFailure(Decoder& in) {
   auto received = std::make_unique<ReceivedFailure>();
   Failure& failure = received->failure;
   // Texts that views point into are kept by the received failure; a deque keeps their places.
@@ -183,7 +168,7 @@ std::optional<std::unique_ptr<ReceivedFailure>> decodeFailure(Decoder& in) {
   failure.death = in.text();
   failure.output = in.text();
   if (!in.ok()) {
-    return std::nullopt;
+    return nullptr;
   }
   return received;
 }
@@ -193,7 +178,7 @@ std::optional<std::unique_ptr<ReceivedFailure>> decodeFailure(Decoder& in) {
 void EventWriter::failureOccurred(const Failure& failure) {
   Encoder out;
   encodeFailure(out, failure);
-  writeWhole(fd_, out.bytes());
+  runtime::writeAll(fd_, out.bytes());
 }
 
 void EventWriter::testEnded(const TestResult& testResult) {
@@ -201,7 +186,7 @@ void EventWriter::testEnded(const TestResult& testResult) {
   out.byte(EndTag);
   out.byte(static_cast<std::uint8_t>(testResult.status));
   out.text(testResult.skipReason);
-  writeWhole(fd_, out.bytes());
+  runtime::writeAll(fd_, out.bytes());
 }
 
 ChildReport readChildReport(std::string_view bytes) {
@@ -210,11 +195,11 @@ ChildReport readChildReport(std::string_view bytes) {
   while (!in.atEnd() && in.ok()) {
     const std::uint8_t tag = in.byte();
     if (tag == static_cast<std::uint8_t>(FailureTag)) {
-      std::optional<std::unique_ptr<ReceivedFailure>> failure = decodeFailure(in);
+      std::unique_ptr<ReceivedFailure> failure = decodeFailure(in);
       if (!failure) {
         break;
       }
-      report.failures.push_back(std::move(*failure));
+      report.failures.push_back(std::move(failure));
     } else if (tag == static_cast<std::uint8_t>(EndTag)) {
       const std::uint8_t status = in.byte();
       std::string skipReason = in.text();
