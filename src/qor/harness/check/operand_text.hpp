@@ -108,6 +108,7 @@ template <class T>
 concept CharacterType = std::same_as<T, char> || std::same_as<T, wchar_t> ||
     std::same_as<T, char8_t> || std::same_as<T, char16_t> || std::same_as<T, char32_t>;
 
+// The result of a three-way comparison (a <=> b).
 template <class T>
 concept OrderingType = std::same_as<T, std::strong_ordering> ||
     std::same_as<T, std::weak_ordering> || std::same_as<T, std::partial_ordering>;

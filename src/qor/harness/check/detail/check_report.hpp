@@ -17,8 +17,7 @@ namespace qor::harness {
 template <class T>
 std::string valueText(const T& value) {
   std::string text;
-  ValueText out(&text);
-  ::qor::harness::writeValue(out, value);
+  ::qor::harness::appendValueText(text, value);
   return text;
 }
 

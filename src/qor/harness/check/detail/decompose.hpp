@@ -5,13 +5,13 @@
 // pointer compares with a null pointer constant, an ordering (a <=> b) with 0, as C++ allows.
 #pragma once
 
-#include <compare>
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
 
 #include "qor/harness/check/detail/expression_text.hpp"
 #include "qor/harness/check/detail/int128.hpp"
+#include "qor/harness/check/operand_text.hpp"
 
 namespace qor::harness {
 
@@ -102,11 +102,6 @@ constexpr bool compareWithZero(const Ordering& ordering, bool reversed) {
 template <class T>
 concept PointerValue = std::is_pointer_v<T> || std::is_member_pointer_v<T>;
 
-// The result of a three-way comparison, which C++ compares with a literal 0 only.
-template <class T>
-concept OrderingValue = std::same_as<T, std::strong_ordering> ||
-    std::same_as<T, std::weak_ordering> || std::same_as<T, std::partial_ordering>;
-
 template <Comparison Op, class L, class R>
 constexpr bool compare(const L& left, const R& right) {
   if constexpr (IntegerValue<L> && IntegerValue<R>) {
@@ -130,9 +125,10 @@ constexpr bool compare(const L& left, const R& right) {
     return applyComparison<Op>(left, nullptr);
   } else if constexpr (std::integral<L> && PointerValue<R>) {
     return applyComparison<Op>(nullptr, right);
-  } else if constexpr (OrderingValue<L> && std::integral<R>) {
+  } else if constexpr (OrderingType<L> && std::integral<R>) {
+    // C++ compares the result of a three-way comparison with a literal 0 only.
     return compareWithZero<Op>(left, false);
-  } else if constexpr (std::integral<L> && OrderingValue<R>) {
+  } else if constexpr (std::integral<L> && OrderingType<R>) {
     return compareWithZero<Op>(right, true);
   } else {
     return applyComparison<Op>(left, right);
@@ -150,7 +146,6 @@ using Held =
 // Two operands compared as written; `holds` is the outcome.
 template <class Left, class Right, Comparison Op>
 struct EvaluatedComparison {
-  static constexpr Comparison comparison = Op;
   detail::Held<Left> left;
   detail::Held<Right> right;
 
