@@ -47,6 +47,31 @@ TEST_F(InitializationTest, KeepsAFormatterAlreadyRegistered) {
   EXPECT_EQ(harnessState().formatters().front(), recorder);
 }
 
+TEST_F(InitializationTest, FormattersAddedLaterLeaveTheConsoleDecisionAsItWas) {
+  Settings settings;
+  settings.color = qor::harness::ColorChoice::Never;
+  harnessState().useSettings(settings);
+  qor::harness::ensureInitialized();
+  auto beside = addRecorder();
+  qor::harness::addFormatter(std::make_shared<qor::harness::OutputFormatter>());
+  qor::harness::ensureInitialized();
+  ASSERT_EQ(harnessState().formatters().size(), 3U);
+  EXPECT_NE(std::dynamic_pointer_cast<qor::harness::ConsoleOutputFormatter>(
+                harnessState().formatters().front()),
+            nullptr);
+  EXPECT_EQ(harnessState().formatters()[1], beside);
+
+  // Left out: a formatter appended afterwards, as the settings' ones are, brings no console.
+  harnessState().reset();
+  auto instead = std::make_shared<qor::harness::OutputFormatter>();
+  qor::harness::addFormatter(instead, qor::harness::ConsoleReport::Instead);
+  qor::harness::ensureInitialized();
+  auto appended = addRecorder();
+  qor::harness::ensureInitialized();
+  EXPECT_EQ(harnessState().formatters(),
+            (std::vector<std::shared_ptr<qor::harness::OutputFormatter>>{instead, appended}));
+}
+
 TEST_F(InitializationTest, RefusedOutputLevelLeavesTheFormattersUntouched) {
   Settings settings;
   settings.outputLevel = "bogus";

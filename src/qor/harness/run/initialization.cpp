@@ -22,15 +22,12 @@ void initHarness() {
 void ensureInitialized() {
   QOR_FRAME();
   HarnessState& state = harnessState();
-  if (state.initialized()) {
-    return;
-  }
+  // Once registered, the console is wanted no more: the work is done once.
   if (state.wantsConsole()) {
     // A refused setting leaves here before anything is registered.
     std::shared_ptr<OutputFormatter> formatter = QOR_AT(defaultConsoleFormatter(state.settings()));
     state.registerConsole(std::move(formatter));
   }
-  state.markInitialized();
 }
 
 bool shouldRun(std::string_view suiteName, std::string_view testName) {

@@ -8,14 +8,11 @@ namespace qor::harness {
 
 void HarnessState::appendFormatter(std::shared_ptr<OutputFormatter> formatter) {
   formatters_.push_back(std::move(formatter));
-  // The console's place depends on the list: the next ensureInitialized decides again.
-  initialized_ = false;
 }
 
 void HarnessState::replaceFormatters(std::vector<std::shared_ptr<OutputFormatter>> formatters) {
   formatters_ = std::move(formatters);
   consoleRegistered_ = true;
-  initialized_ = true;
 }
 
 void HarnessState::registerConsole(std::shared_ptr<OutputFormatter> console) {
@@ -34,7 +31,6 @@ void HarnessState::reset() {
   formatters_.clear();
   consoleRegistered_ = false;
   consoleBeside_ = false;
-  initialized_ = false;
   runningTest_.store(nullptr);
 }
 

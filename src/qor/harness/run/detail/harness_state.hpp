@@ -42,9 +42,6 @@ class HarnessState {
   void chooseConsole(ConsoleReport choice) noexcept {
     consoleBeside_ = choice == ConsoleReport::Beside;
   }
-  // Set once ensureInitialized has done its work.
-  bool initialized() const noexcept { return initialized_; }
-  void markInitialized() noexcept { initialized_ = true; }
 
   // Held while an event is delivered, so that formatters hear one event at a time and the
   // lines of one failure are never interleaved with another's. Recursive: a formatter may
@@ -62,7 +59,6 @@ class HarnessState {
   std::vector<std::shared_ptr<OutputFormatter>> formatters_;
   bool consoleRegistered_ = false;
   bool consoleBeside_ = false;
-  bool initialized_ = false;
   std::recursive_mutex reportLock_;
   std::atomic<RunningTest*> runningTest_{nullptr};
 };

@@ -18,8 +18,6 @@ void attachSettingFormatters(const Settings& settings) {
   if (settings.summary) {
     state.appendFormatter(std::make_shared<SummaryFormatter>());
   }
-  // Appending asks for the console decision again; it is made, and must stay as it was.
-  state.markInitialized();
 }
 
 }  // namespace qor::harness
