@@ -60,7 +60,7 @@ void runSuite(const Suite& suite) {
     listPlannedTests(plan, settings.listExact);
     return;
   }
-  RunTally tally;
+  RunSummary tally;
   runPlannedSuite(plan.front(), tally);
 }
 
@@ -79,13 +79,13 @@ void runAllSuites() {
     const RunStart runStart{selected, &settings, run, settings.repeat};
     const MonotonicClock::time_point started = MonotonicClock::now();
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runStarted(runStart); });
-    RunTally tally;
+    RunSummary summary;
+    summary.repetition = run;
+    summary.last = run + 1 == settings.repeat;
     for (const PlannedTests& planned : plan) {
-      runPlannedSuite(planned, tally);
+      runPlannedSuite(planned, summary);
     }
-    const RunSummary summary{tally.passed,  tally.failed,
-                             tally.skipped, MonotonicClock::now() - started,
-                             run,           run + 1 == settings.repeat};
+    summary.wallTime = MonotonicClock::now() - started;
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runEnded(summary); });
   }
   if (settings.failIfNoTestSelected && selected.empty()) {

@@ -113,7 +113,7 @@ std::string signalName(int signal) {
   if (state.settings().timeout) {
     installTimeoutHandler(TimedOutStatus);
   }
-  RunTally tally;
+  RunSummary tally;
   try {
     runTest(testSuiteName, suite, test, callerLine, tally);
   } catch (...) {
@@ -130,7 +130,7 @@ class IsolatedRun {
  public:
   IsolatedRun(std::string_view testSuiteName, const Suite& suite,
               const std::vector<const TestCase*>& tests, const CallerLine& callerLine,
-              RunTally& tally)
+              RunSummary& tally)
       : suiteName_(testSuiteName),
         suite_(suite),
         tests_(tests),
@@ -417,7 +417,7 @@ class IsolatedRun {
   const Suite& suite_;
   const std::vector<const TestCase*>& tests_;
   const CallerLine& callerLine_;
-  RunTally& tally_;
+  RunSummary& tally_;
   const Settings& settings_;
   std::vector<Child> children_;
   const LoopSignals loopSignals_;
@@ -431,7 +431,7 @@ class IsolatedRun {
 
 void runIsolatedTests(std::string_view testSuiteName, const Suite& suite,
                       const std::vector<const TestCase*>& tests, const CallerLine& callerLine,
-                      RunTally& tally) {
+                      RunSummary& tally) {
   IsolatedRun(testSuiteName, suite, tests, callerLine, tally).run();
 }
 

@@ -21,6 +21,6 @@ namespace qor::harness {
 // and ends the run by SIGINT.
 void runIsolatedTests(std::string_view testSuiteName, const Suite& suite,
                       const std::vector<const TestCase*>& tests, const CallerLine& callerLine,
-                      RunTally& tally);
+                      RunSummary& tally);
 
 }  // namespace qor::harness

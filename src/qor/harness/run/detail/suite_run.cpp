@@ -79,17 +79,17 @@ void startTest(std::string_view testSuiteName, const TestCase& test, const Calle
   deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
 }
 
-void endTest(const TestResult& result, const CallerLine& callerLine, RunTally& tally) {
+void endTest(const TestResult& result, const CallerLine& callerLine, RunSummary& tally) {
   if (result.status == TestStatus::FAILED) {
     runtime::setProgramResult(1);
   }
-  tally.count(result.status);
+  countTest(tally, result.status);
   callerLine.mark();
   testEnded(result);
 }
 
 void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
-             const CallerLine& callerLine, RunTally& tally) {
+             const CallerLine& callerLine, RunSummary& tally) {
   // Outside the capture: an exception here leaves the test without closing steps.
   RunningTest running;
   const MonotonicClock::time_point started = MonotonicClock::now();
@@ -146,21 +146,21 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
   }
 }
 
-void RunTally::count(TestStatus status) noexcept {
+void countTest(RunSummary& tally, TestStatus status) noexcept {
   switch (status) {
     case TestStatus::OK:
-      ++passed;
+      ++tally.passed;
       break;
     case TestStatus::FAILED:
-      ++failed;
+      ++tally.failed;
       break;
     case TestStatus::SKIPPED:
-      ++skipped;
+      ++tally.skipped;
       break;
   }
 }
 
-void runPlannedSuite(const PlannedTests& planned, RunTally& tally) {
+void runPlannedSuite(const PlannedTests& planned, RunSummary& tally) {
   const CallerLine callerLine;
   const Suite& suite = *planned.suite;
   const std::string testSuiteName(suite.name());

@@ -3,7 +3,6 @@
 // its closing steps, the suite's end.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "qor/harness/report/output_formatter.hpp"
@@ -12,13 +11,8 @@
 
 namespace qor::harness {
 
-// How the tests of a run ended.
-struct RunTally {
-  std::size_t passed = 0;
-  std::size_t failed = 0;
-  std::size_t skipped = 0;
-  void count(TestStatus status) noexcept;
-};
+// Counts a test that ended with `status` in the run's summary.
+void countTest(RunSummary& tally, TestStatus status) noexcept;
 
 // A test's opening step, at the caller's line: `running` takes the test's names, and every
 // formatter hears the test start.
@@ -27,18 +21,18 @@ void startTest(std::string_view testSuiteName, const TestCase& test, const Calle
 
 // A test's closing step: a failed test sets the program's result, the tally counts the status,
 // and every formatter hears the test end, at the caller's line.
-void endTest(const TestResult& result, const CallerLine& callerLine, RunTally& tally);
+void endTest(const TestResult& result, const CallerLine& callerLine, RunSummary& tally);
 
 // Runs one test in this process, from testStarted to testEnded, counting its status: its setup
 // and body once per path of its sections, under exception capture. An exception that leaves the
 // closing steps leaves here.
 void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
-             const CallerLine& callerLine, RunTally& tally);
+             const CallerLine& callerLine, RunSummary& tally);
 
 // Runs the planned tests of one suite between suiteStarted and suiteEnded, counting each test's
 // status. An exception that leaves a test ends the suite: it leaves here after suiteEnded was
 // delivered. Under isolation each test runs in a process of its own (isolation.hpp). Keeps no
 // frame: its steps run at the caller's line, test bodies at their own.
-void runPlannedSuite(const PlannedTests& planned, RunTally& tally);
+void runPlannedSuite(const PlannedTests& planned, RunSummary& tally);
 
 }  // namespace qor::harness
