@@ -15,12 +15,31 @@ bool isXmlNoncharacter(std::string_view sequence) noexcept {
   return sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
 }
 
+// A byte that stands for itself: printable ASCII but markup, and in text tab and line feed.
+bool isPlainByte(char c, bool attribute) noexcept {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x80) {
+    return c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  }
+  return !attribute && (c == '\t' || c == '\n');
+}
+
 }  // namespace
 
 void appendXmlEscaped(std::string& out, std::string_view bytes, XmlContext context) {
   const bool attribute = context == XmlContext::Attribute;
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // Most text is plain ASCII: a run of it goes out at once, without the UTF-8 reader.
+    std::size_t plainEnd = i;
+    while (plainEnd < bytes.size() && isPlainByte(bytes[plainEnd], attribute)) {
+      ++plainEnd;
+    }
+    if (plainEnd != i) {
+      out.append(bytes.substr(i, plainEnd - i));
+      i = plainEnd;
+      continue;
+    }
     const char c = bytes[i];
     switch (c) {
       case '&':
