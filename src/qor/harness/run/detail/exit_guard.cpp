@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "qor/harness/check/operand_text.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
@@ -25,6 +27,26 @@ extern "C" int __cxa_at_quick_exit(void (*handler)(void*), void* dso);  // NOLIN
 namespace qor::harness {
 
 namespace {
+
+// "Error: the test \"<suite>::<test>\" called <call>(<code>)\n"; "(<code>)" is left out when the
+// code cannot be known.
+std::string testExitLine(std::string_view suiteName, std::string_view testName,
+                         std::string_view call, const int* code) {
+  std::string line = "Error: the test ";
+  std::string name(suiteName);
+  name += "::";
+  name += testName;
+  ValueText(&line).quoted(name);
+  line += " called ";
+  line += call;
+  if (code != nullptr) {
+    line += '(';
+    text::addInt(line, *code);
+    line += ')';
+  }
+  line += '\n';
+  return line;
+}
 
 void endTestExit(std::string_view call, const int* code) {
   if (runtime::endingByRuntime()) {
@@ -49,24 +71,6 @@ void onQuickExit() { endTestExit("quick_exit", nullptr); }
 #endif
 
 }  // namespace
-
-std::string testExitLine(std::string_view suiteName, std::string_view testName,
-                         std::string_view call, const int* code) {
-  std::string line = "Error: the test ";
-  std::string name(suiteName);
-  name += "::";
-  name += testName;
-  ValueText(&line).quoted(name);
-  line += " called ";
-  line += call;
-  if (code != nullptr) {
-    line += '(';
-    text::addInt(line, *code);
-    line += ')';
-  }
-  line += '\n';
-  return line;
-}
 
 void guardTestExits() {
   static const bool installed = [] {

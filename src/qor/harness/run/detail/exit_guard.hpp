@@ -5,17 +5,9 @@
 // file tells it apart.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace qor::harness {
 
 // Installs the exit handlers once; called at harness start-up.
 void guardTestExits();
-
-// "Error: the test \"<suite>::<test>\" called <call>(<code>)\n"; "(<code>)" is left out when the
-// code cannot be known.
-std::string testExitLine(std::string_view suiteName, std::string_view testName,
-                         std::string_view call, const int* code);
 
 }  // namespace qor::harness

@@ -4,7 +4,6 @@
 // suites.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,16 +48,6 @@ std::vector<PlannedSuite<SuiteRef, TestRef>> planRun(
     planned.tests = std::move(kept);
   }
   return suites;
-}
-
-// The number of tests in a plan.
-template <class SuiteRef, class TestRef>
-std::size_t plannedTestCount(const std::vector<PlannedSuite<SuiteRef, TestRef>>& plan) noexcept {
-  std::size_t count = 0;
-  for (const auto& planned : plan) {
-    count += planned.tests.size();
-  }
-  return count;
 }
 
 }  // namespace qor::harness
