@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "qor/harness/check/operand_text.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/detail/test_error_line.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/text/digitsutils.hpp"
@@ -32,11 +32,7 @@ namespace {
 // code cannot be known.
 std::string testExitLine(std::string_view suiteName, std::string_view testName,
                          std::string_view call, const int* code) {
-  std::string line = "Error: the test ";
-  std::string name(suiteName);
-  name += "::";
-  name += testName;
-  ValueText(&line).quoted(name);
+  std::string line = testErrorLineStart(suiteName, testName);
   line += " called ";
   line += call;
   if (code != nullptr) {

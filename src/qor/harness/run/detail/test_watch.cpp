@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "qor/harness/check/operand_text.hpp"
+#include "qor/harness/run/detail/test_error_line.hpp"
 #include "qor/runtime/signals.hpp"
 
 namespace qor::harness {
@@ -91,8 +91,7 @@ void installTimeoutHandler(int status) {
 
 TestWatch::TestWatch(std::string_view suiteName, std::string_view testName,
                      std::string_view seconds, std::chrono::nanoseconds limit) {
-  std::string line = "Error: the test ";
-  ValueText(&line).quoted(std::string(suiteName) + "::" + std::string(testName));
+  std::string line = testErrorLineStart(suiteName, testName);
   line += " timed out after ";
   line += seconds;
   line += " s\n";
