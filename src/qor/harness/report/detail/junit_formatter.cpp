@@ -207,68 +207,75 @@ std::string JunitFormatter::document() const {
 }
 
 std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) const {
-  Counts total;
-  std::string body;
-  for (const SuiteRun& suite : suites) {
-    Counts counts;
-    std::string cases;
-    for (const Case& test : suite.cases) {
-      ++counts.tests;
-      cases += "    <testcase";
-      attribute(cases, "name", test.name);
-      attribute(cases, "classname", suite.name);
-      attribute(cases, "time", junitSeconds(test.duration));
-      const Problem* problem = nullptr;
-      std::string_view element;
-      if (test.status == TestStatus::FAILED && test.error) {
-        ++counts.errors;
-        problem = &*test.error;
-        element = "error";
-      } else if (test.status == TestStatus::FAILED) {
-        ++counts.failures;
-        problem = test.failure ? &*test.failure : nullptr;
-        element = "failure";
-      } else if (test.status == TestStatus::SKIPPED) {
-        ++counts.skipped;
-        cases += ">\n      <skipped";
-        if (!test.skipReason.empty()) {
-          attribute(cases, "message", test.skipReason);
-        }
-        cases += "/>\n    </testcase>\n";
-        continue;
-      }
-      if (element.empty()) {
-        cases += "/>\n";
-        continue;
-      }
-      cases += ">\n      <";
-      cases += element;
-      if (problem != nullptr && !problem->type.empty()) {
-        attribute(cases, "type", problem->type);
-      }
-      attribute(cases, "message", problem != nullptr ? problem->message : std::string());
-      cases += '>';
-      appendXmlEscaped(cases, test.failureText, XmlContext::Text);
-      cases += "</";
-      cases += element;
-      cases += ">\n    </testcase>\n";
+  // The element a test's outcome gives: "error", "failure", "skipped", or none when it passed.
+  const auto elementOf = [](const Case& test) -> std::string_view {
+    if (test.status == TestStatus::FAILED) {
+      return test.error ? "error" : "failure";
     }
-    body += "  <testsuite";
-    attribute(body, "name", suite.name);
-    countAttributes(body, counts);
-    attribute(body, "time", junitSeconds(suite.duration));
-    attribute(body, "timestamp", suite.timestamp);
-    attribute(body, "hostname", hostname_);
-    body += ">\n";
-    body += cases;
-    body += "  </testsuite>\n";
+    return test.status == TestStatus::SKIPPED ? "skipped" : "";
+  };
+  // The counts stand before the cases they count: a first pass makes them, so that the
+  // document is written once, in place.
+  std::vector<Counts> suiteCounts(suites.size());
+  Counts total;
+  for (std::size_t i = 0; i < suites.size(); ++i) {
+    Counts& counts = suiteCounts[i];
+    for (const Case& test : suites[i].cases) {
+      ++counts.tests;
+      const std::string_view element = elementOf(test);
+      counts.errors += element == "error" ? 1 : 0;
+      counts.failures += element == "failure" ? 1 : 0;
+      counts.skipped += element == "skipped" ? 1 : 0;
+    }
     total.add(counts);
   }
+
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
   countAttributes(out, total);
   attribute(out, "time", junitSeconds(wallTime_));
   out += ">\n";
-  out += body;
+  for (std::size_t i = 0; i < suites.size(); ++i) {
+    const SuiteRun& suite = suites[i];
+    out += "  <testsuite";
+    attribute(out, "name", suite.name);
+    countAttributes(out, suiteCounts[i]);
+    attribute(out, "time", junitSeconds(suite.duration));
+    attribute(out, "timestamp", suite.timestamp);
+    attribute(out, "hostname", hostname_);
+    out += ">\n";
+    for (const Case& test : suite.cases) {
+      out += "    <testcase";
+      attribute(out, "name", test.name);
+      attribute(out, "classname", suite.name);
+      attribute(out, "time", junitSeconds(test.duration));
+      const std::string_view element = elementOf(test);
+      if (element.empty()) {
+        out += "/>\n";
+        continue;
+      }
+      if (element == "skipped") {
+        out += ">\n      <skipped";
+        if (!test.skipReason.empty()) {
+          attribute(out, "message", test.skipReason);
+        }
+        out += "/>\n    </testcase>\n";
+        continue;
+      }
+      const Problem* problem = test.error ? &*test.error : test.failure ? &*test.failure : nullptr;
+      out += ">\n      <";
+      out += element;
+      if (problem != nullptr && !problem->type.empty()) {
+        attribute(out, "type", problem->type);
+      }
+      attribute(out, "message", problem != nullptr ? problem->message : std::string());
+      out += '>';
+      appendXmlEscaped(out, test.failureText, XmlContext::Text);
+      out += "</";
+      out += element;
+      out += ">\n    </testcase>\n";
+    }
+    out += "  </testsuite>\n";
+  }
   out += "</testsuites>\n";
   return out;
 }
