@@ -6,8 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
+case "$preset" in
+  default) bash scripts/deps.sh ;;
+  sanitize) bash scripts/deps.sh fuzz ;;
+  *) bash scripts/deps.sh clang ;;
+esac
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --target e2e_tests e2e_ci_tests
-QOR_REFRESH_GOLDENS=1 ctest --preset "$preset" -R '^e2e\.' >/dev/null || true
+# The discovery and JUnit report tests have no golden files.
+QOR_REFRESH_GOLDENS=1 ctest --preset "$preset" -R '^e2e\.' -LE cmake -E '^e2e\.ci\.junit_report$' \
+  >/dev/null || true
 git --no-pager diff --stat -- tests/e2e/golden
 git --no-pager diff -- tests/e2e/golden
