@@ -12,7 +12,7 @@ int writeFloatToBufferRoundtrip(char (&buffer)[FloatBufferSize], double x) {
 void addFloatRoundtrip(std::string& s, double x) {
   char buffer[FloatBufferSize];
   const int n = writeFloatToBufferRoundtrip(buffer, x);
-  addCstringN(s, buffer, static_cast<std::size_t>(n));
+  addChars(s, buffer, static_cast<std::size_t>(n));
 }
 
 void addFloat(std::string& s, double x) { addFloatRoundtrip(s, x); }
