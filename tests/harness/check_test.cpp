@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
+#include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
 #include "support/harness_fixture.hpp"
 
@@ -179,6 +183,60 @@ TEST_F(CheckFailureTest, ContextThatAnExceptionTookAlongGoesToItsOwnReportOnly) 
   ASSERT_TRUE(failures[1].exception.has_value());
   EXPECT_EQ(failures[1].exception->message, "later");
   EXPECT_EQ(failures[1].messages, std::vector<std::string>{"test"});
+}
+
+struct DerivedError : std::logic_error {
+  using std::logic_error::logic_error;
+};
+
+// The dynamic type of the exception being handled, as a caught std::exception's typeid has it,
+// also when the throw sliced it or it came back through an exception_ptr.
+TEST(CurrentExceptionTypeNameTest, IsTheDynamicTypeOfTheExceptionBeingHandled) {
+  using qor::harness::currentExceptionTypeName;
+  using qor::harness::demangledTypeName;
+  EXPECT_EQ(currentExceptionTypeName(), "");
+  const DerivedError derived("derived");
+  const std::vector<std::function<void()>> raises{
+      [&] { throw derived; },
+      [&] { throw static_cast<const std::logic_error&>(derived); },
+      [&] { std::rethrow_exception(std::make_exception_ptr(derived)); },
+      [] { throw std::out_of_range("far"); },
+  };
+  for (const std::function<void()>& raise : raises) {
+    try {
+      raise();
+    } catch (const std::exception& e) {
+      EXPECT_EQ(currentExceptionTypeName(), demangledTypeName(typeid(e)));
+    }
+  }
+  try {
+    throw derived;
+  } catch (...) {
+    EXPECT_EQ(currentExceptionTypeName(), "(anonymous namespace)::DerivedError");
+  }
+  try {
+    throw 3;
+  } catch (...) {
+    EXPECT_EQ(currentExceptionTypeName(), "int");
+  }
+}
+
+// An unwanted exception is named by its dynamic type; the system's own by the name it was raised
+// under.
+TEST_F(CheckFailureTest, AnUnwantedRaiseIsNamedByItsDynamicType) {
+  const auto failures = failuresOf([] {
+    QOR_CHK_NO_RAISE(throw DerivedError("derived"));
+    QOR_CHK_NO_RAISE(throw std::out_of_range("far"));
+    QOR_CHK_NO_RAISE(throw 3);
+    QOR_CHK_NO_RAISE(qor::runtime::raiseExceptionEx(qor::runtime::ValueError("bad"), "ValueError"));
+  });
+  ASSERT_EQ(failures.size(), 4U);
+  EXPECT_EQ(failures[0].check->operands.at(0).text, "(anonymous namespace)::DerivedError");
+  EXPECT_EQ(failures[0].check->operands.at(0).value, "raised: derived");
+  EXPECT_EQ(failures[1].check->operands.at(0).text, "std::out_of_range");
+  EXPECT_EQ(failures[2].check->operands.at(0).text, "int");
+  EXPECT_EQ(failures[3].check->operands.at(0).text, "ValueError");
+  EXPECT_EQ(failures[3].check->operands.at(0).value, "raised: bad");
 }
 
 // A context line whose text cannot be made is left out; the failure is reported whole.

@@ -2,12 +2,8 @@
 // that called it: no frame of its own, the check marked its line already.
 #include "qor/harness/check/detail/check_report.hpp"
 
-#include <cxxabi.h>
-
-#include <exception>
 #include <iterator>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -61,12 +57,12 @@ std::pair<std::string, std::string> raisedTypeAndMessage() {
     throw;
   } catch (const runtime::Exception& e) {
     return {std::string(exceptionTypeName(&e)), std::move(message)};
-  } catch (const std::exception& e) {
-    return {demangledTypeName(typeid(e)), std::move(message)};
   } catch (...) {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    return {type == nullptr ? std::string(exceptionTypeName(nullptr)) : demangledTypeName(*type),
-            std::move(message)};
+    std::string typeName = currentExceptionTypeName();
+    if (typeName.empty()) {
+      typeName = exceptionTypeName(nullptr);
+    }
+    return {std::move(typeName), std::move(message)};
   }
 }
 

@@ -15,4 +15,9 @@ std::string demangledTypeName(const std::type_info& type) {
   return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
+std::string currentExceptionTypeName() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  return type == nullptr ? std::string() : demangledTypeName(*type);
+}
+
 }  // namespace qor::harness

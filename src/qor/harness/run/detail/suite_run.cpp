@@ -3,13 +3,11 @@
 // held until the closing steps have run.
 #include "qor/harness/run/detail/suite_run.hpp"
 
-#include <cxxabi.h>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 #include "qor/harness/check/detail/context_lines.hpp"
@@ -46,9 +44,7 @@ CapturedException capturedException() {
   } catch (...) {
     captured.typeName = exceptionTypeName(nullptr);
     captured.foreign = true;
-    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
-      captured.dynamicType = demangledTypeName(*type);
-    }
+    captured.dynamicType = currentExceptionTypeName();
   }
   return captured;
 }
