@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qor/harness/run/detail/exact_selector.hpp"
@@ -96,6 +97,31 @@ TEST_F(InitializationTest, FiltersAndTheExactSelectorChooseTests) {
   EXPECT_FALSE(qor::harness::shouldRun("a::b", "c*: de"));
   useFilters({"other"});
   EXPECT_FALSE(qor::harness::shouldRun("a::b", "c*: d"));
+}
+
+// Only the selector exactSelector makes names a test: another spelling of the same names, a part
+// of it, or more, names none.
+TEST(ExactSelectorTest, NamesItsTestOnlyWhenSpelledExactlyAsMade) {
+  using qor::harness::exactSelector;
+  using qor::harness::isExactSelectorOf;
+  const std::vector<std::pair<std::string, std::string>> names{
+      {"radar_lock", "lock from 0 degrees"},
+      {"A::b", "x;[y]\xE2\x80\x94%~"},
+      {"", ""},
+      {"a", "::"}};
+  for (const auto& [suite, test] : names) {
+    const std::string selector = exactSelector(suite, test);
+    EXPECT_TRUE(isExactSelectorOf(selector, suite, test)) << selector;
+    EXPECT_FALSE(isExactSelectorOf(selector + "x", suite, test)) << selector;
+    EXPECT_FALSE(isExactSelectorOf(selector.substr(0, selector.size() - 1), suite, test))
+        << selector;
+  }
+  EXPECT_FALSE(isExactSelectorOf("A%3a%3Ab::x", "A::b", "x"));
+  EXPECT_FALSE(isExactSelectorOf("%41::x", "A", "x"));
+  EXPECT_FALSE(isExactSelectorOf("a::b::c", "a::b", "c"));
+  EXPECT_FALSE(isExactSelectorOf("a::b::c", "a", "b::c"));
+  EXPECT_FALSE(isExactSelectorOf("a:b", "a", "b"));
+  EXPECT_TRUE(isExactSelectorOf("a%3A%3Ab::c", "a::b", "c"));
 }
 
 TEST(ExactSelectorTest, EncodesEveryByteButTheUnreservedOnes) {

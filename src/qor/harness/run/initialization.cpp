@@ -33,7 +33,7 @@ void ensureInitialized() {
 bool shouldRun(std::string_view suiteName, std::string_view testName) {
   QOR_FRAME();
   const Settings& settings = harnessState().settings();
-  if (settings.exactTest && *settings.exactTest != exactSelector(suiteName, testName)) {
+  if (settings.exactTest && !isExactSelectorOf(*settings.exactTest, suiteName, testName)) {
     return false;
   }
   if (settings.filters.empty()) {

@@ -11,4 +11,9 @@ namespace qor::harness {
 
 std::string exactSelector(std::string_view suiteName, std::string_view testName);
 
+// Whether `selector` is exactly exactSelector(suiteName, testName); compares as it encodes, so
+// that selection builds no string per test.
+bool isExactSelectorOf(std::string_view selector, std::string_view suiteName,
+                       std::string_view testName) noexcept;
+
 }  // namespace qor::harness
