@@ -17,6 +17,9 @@ install(TARGETS ${qor_installed_targets}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/qor-objects
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Builds what cmake --install copies, so scripts need not list the targets again.
+add_custom_target(qor_package)
+add_dependencies(qor_package ${qor_installed_targets})
 install(EXPORT qorTargets
   NAMESPACE qor::
   FILE qorTargets.cmake

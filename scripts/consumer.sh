@@ -37,8 +37,7 @@ if [ ! -f "$qor_build/CMakeCache.txt" ]; then
   cmake -S . -B "$qor_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_TESTS=OFF \
     -DQOR_BUILD_BENCH=OFF "${without_test_tools[@]}" >/dev/null
 fi
-cmake --build "$qor_build" --target qor_text qor_runtime qor_harness qor_harness_main \
-  qor_out_of_memory_stop
+cmake --build "$qor_build" --target qor_package
 cmake --install "$qor_build" --prefix "$work/prefix" >/dev/null
 cmake -S tests/consumer -B "$work/installed" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_PREFIX_PATH="$work/prefix" "${without_test_tools[@]}" \

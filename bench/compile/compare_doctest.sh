@@ -61,8 +61,7 @@ if [ -z "$qor_prefix" ]; then
   echo "== building qor's libraries with $cxx and installing them (not timed)"
   quietly cmake -S . -B "$work/qor-build" "${release[@]}" -DQOR_BUILD_TESTS=OFF \
     -DQOR_BUILD_BENCH=OFF
-  quietly cmake --build "$work/qor-build" -j "$jobs" --target qor_text qor_runtime qor_harness \
-    qor_harness_main qor_out_of_memory_stop
+  quietly cmake --build "$work/qor-build" -j "$jobs" --target qor_package
   quietly cmake --install "$work/qor-build" --prefix "$work/prefix"
   qor_prefix="$work/prefix"
 fi
