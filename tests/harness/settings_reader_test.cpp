@@ -93,6 +93,33 @@ TEST(SettingsReaderTest, ValuesAsGiven) {
   EXPECT_TRUE(settingsOf({{"QORTEST_SHUFFLE", "random"}}).shuffleSeedFromClock);
 }
 
+// Each variable is looked up once, so that a value that changes meanwhile cannot be read two ways.
+TEST(SettingsReaderTest, LooksEachVariableUpOnce) {
+  const std::vector<Variables> environments = {
+      {},
+      {{"QORTEST_JUNIT_XML", "own.xml"},
+       {"QORTEST_TOTAL_SHARDS", "2"},
+       {"QORTEST_SHARD_INDEX", "1"},
+       {"QORTEST_REPEAT", "2"},
+       {"QORTEST_JOBS", "2"},
+       {"TEST_SHARD_STATUS_FILE", "status"}},
+      {{"XML_OUTPUT_FILE", "runner.xml"}, {"TEST_TOTAL_SHARDS", "4"}, {"TEST_SHARD_INDEX", "1"}},
+  };
+  for (const Variables& variables : environments) {
+    std::map<std::string, int> lookups;
+    qor::harness::readSettings(
+        [&](const char* name) -> std::optional<std::string> {
+          ++lookups[name];
+          const auto found = variables.find(name);
+          return found == variables.end() ? std::nullopt : std::optional(found->second);
+        },
+        {}, "/start");
+    for (const auto& [name, count] : lookups) {
+      EXPECT_EQ(count, 1) << name;
+    }
+  }
+}
+
 TEST(SettingsReaderTest, OwnNamesWinOverTheRunnersAndPathsAreMadeAbsolute) {
   struct Row {
     Variables variables;

@@ -39,6 +39,12 @@ ParsedNumber wholeNumber(std::string_view text) {
   return tooLarge ? ParsedNumber{NumberKind::TooLarge, 0} : ParsedNumber{NumberKind::Number, value};
 }
 
+// A variable by its name, looked up once.
+struct Variable {
+  const char* name;
+  std::optional<std::string> text;
+};
+
 // The first bad value wins; later reads still run, but report nothing.
 class Reader {
  public:
@@ -47,6 +53,7 @@ class Reader {
 
   bool present(const char* name) const { return lookup_(name).has_value(); }
   std::optional<std::string> value(const char* name) const { return lookup_(name); }
+  Variable read(const char* name) const { return {name, lookup_(name)}; }
 
   void refuse(std::string_view name, std::string_view value, std::string_view complaint) {
     if (error.empty()) {
@@ -54,8 +61,8 @@ class Reader {
     }
   }
 
-  std::optional<std::uint64_t> number(const char* name, std::uint64_t least) {
-    const std::optional<std::string> text = lookup_(name);
+  std::optional<std::uint64_t> number(const Variable& variable, std::uint64_t least) {
+    const auto& [name, text] = variable;
     if (!text) {
       return std::nullopt;
     }
@@ -73,8 +80,8 @@ class Reader {
   }
 
   // A path as given, made absolute against the starting directory.
-  std::optional<std::string> path(const char* name) {
-    const std::optional<std::string> text = lookup_(name);
+  std::optional<std::string> path(const Variable& variable) {
+    const auto& [name, text] = variable;
     if (!text) {
       return std::nullopt;
     }
@@ -94,9 +101,9 @@ class Reader {
   }
 
   // Both of a pair, or neither.
-  std::optional<Shard> shard(const char* totalName, const char* indexName) {
-    const std::optional<std::string> totalText = lookup_(totalName);
-    const std::optional<std::string> indexText = lookup_(indexName);
+  std::optional<Shard> shard(const Variable& totalVariable, const Variable& indexVariable) {
+    const auto& [totalName, totalText] = totalVariable;
+    const auto& [indexName, indexText] = indexVariable;
     if (!totalText && !indexText) {
       return std::nullopt;
     }
@@ -106,8 +113,8 @@ class Reader {
       refuse(given, totalText ? *totalText : *indexText, std::string("is set without ") + missing);
       return std::nullopt;
     }
-    const std::optional<std::uint64_t> total = number(totalName, 1);
-    const std::optional<std::uint64_t> index = number(indexName, 0);
+    const std::optional<std::uint64_t> total = number(totalVariable, 1);
+    const std::optional<std::uint64_t> index = number(indexVariable, 0);
     if (!total || !index) {
       return std::nullopt;
     }
@@ -214,13 +221,16 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
   settings.summary = reader.present("QORTEST_SUMMARY");
   settings.failIfNoTestSelected = reader.present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
 
-  settings.junitPath = reader.present("QORTEST_JUNIT_XML") ? reader.path("QORTEST_JUNIT_XML")
-                                                           : reader.path("XML_OUTPUT_FILE");
+  const Variable junit = reader.read("QORTEST_JUNIT_XML");
+  settings.junitPath = reader.path(junit.text ? junit : reader.read("XML_OUTPUT_FILE"));
 
-  const bool ownShardPair =
-      reader.present("QORTEST_TOTAL_SHARDS") || reader.present("QORTEST_SHARD_INDEX");
-  settings.shard = ownShardPair ? reader.shard("QORTEST_TOTAL_SHARDS", "QORTEST_SHARD_INDEX")
-                                : reader.shard("TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX");
+  Variable shardTotal = reader.read("QORTEST_TOTAL_SHARDS");
+  Variable shardIndex = reader.read("QORTEST_SHARD_INDEX");
+  if (!shardTotal.text && !shardIndex.text) {
+    shardTotal = reader.read("TEST_TOTAL_SHARDS");
+    shardIndex = reader.read("TEST_SHARD_INDEX");
+  }
+  settings.shard = reader.shard(shardTotal, shardIndex);
 
   if (const std::optional<std::string> shuffle = reader.value("QORTEST_SHUFFLE")) {
     const ParsedNumber seed = wholeNumber(*shuffle);
@@ -235,7 +245,7 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
     }
   }
 
-  if (const std::optional<std::uint64_t> repeat = reader.number("QORTEST_REPEAT", 1)) {
+  if (const std::optional<std::uint64_t> repeat = reader.number(reader.read("QORTEST_REPEAT"), 1)) {
     settings.repeat = *repeat;
   }
 
@@ -246,14 +256,14 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
       reader.refuse("QORTEST_ISOLATE", *isolate, "must be 0 or 1");
     }
   }
-  if (const std::optional<std::uint64_t> jobs = reader.number("QORTEST_JOBS", 1)) {
+  if (const std::optional<std::uint64_t> jobs = reader.number(reader.read("QORTEST_JOBS"), 1)) {
     settings.jobs = *jobs;
     settings.isolate = true;
   }
   settings.timeout = timeout(reader);
 
-  settings.shardStatusFile = reader.path("TEST_SHARD_STATUS_FILE");
-  settings.prematureExitFile = reader.path("TEST_PREMATURE_EXIT_FILE");
+  settings.shardStatusFile = reader.path(reader.read("TEST_SHARD_STATUS_FILE"));
+  settings.prematureExitFile = reader.path(reader.read("TEST_PREMATURE_EXIT_FILE"));
   return {std::move(settings), std::move(reader.error)};
 }
 
