@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build and test tools that this machine lacks (Debian packages), and nothing else.
 # Called by the other scripts; a machine that already has everything is left untouched.
-# Extra tools on request: clang, fuzz (Clang with libFuzzer), hyperfine, fmt, doctest.
+# Extra tools on request: clang, fuzz (Clang with libFuzzer), hyperfine, fmt, doctest; or
+# preset=<name> for what a CMake preset builds with.
 set -euo pipefail
 
 qor_missing=()
@@ -11,7 +12,16 @@ command -v g++ >/dev/null 2>&1 || qor_missing+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || qor_missing+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || qor_missing+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || qor_missing+=(libbenchmark-dev)
+extras=()
 for extra in "$@"; do
+  case "$extra" in
+    preset=default) ;;
+    preset=sanitize) extras+=(fuzz) ;;
+    preset=*) extras+=(clang) ;;
+    *) extras+=("$extra") ;;
+  esac
+done
+for extra in "${extras[@]}"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null 2>&1 || qor_missing+=(clang) ;;
     hyperfine) command -v hyperfine >/dev/null 2>&1 || qor_missing+=(hyperfine) ;;

@@ -6,11 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
-case "$preset" in
-  default) bash scripts/deps.sh ;;
-  sanitize) bash scripts/deps.sh fuzz ;;
-  *) bash scripts/deps.sh clang ;;
-esac
+bash scripts/deps.sh "preset=$preset"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --target e2e_tests e2e_ci_tests
 # The discovery and JUnit report tests have no golden files.

@@ -7,11 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
-case "$preset" in
-  default) bash scripts/deps.sh ;;
-  sanitize) bash scripts/deps.sh fuzz ;;
-  *) bash scripts/deps.sh clang ;;
-esac
+bash scripts/deps.sh "preset=$preset"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "$(nproc)"
