@@ -1,8 +1,7 @@
 // Fuzzes test selection. The input's NUL-separated fields are a suite name, a test name and up
 // to four command-line filters. glob and matchFilter must agree with a plain byte-by-byte model
-// that tries every cut of a filter at a "::" (the first keeps the suite pattern free of "::", a
-// later one selects a suite whose own name holds "::"); shouldRun, with the filters read from the
-// command line into the settings, must select exactly when one of them matches.
+// that cuts a filter at its first "::"; shouldRun, with the filters read from the command line
+// into the settings, must select exactly when one of them matches.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -70,22 +69,17 @@ bool modelGlob(std::string_view name, std::string_view pattern) {
 }
 
 // The empty filter and the test's own name select; a filter without "::" is a test pattern;
-// else any cut at a "::" that gives a matching suite pattern and test pattern selects.
+// else the part before its first "::" is a suite pattern and all after it a test pattern.
 bool modelMatchFilter(std::string_view suite, std::string_view test, std::string_view filter) {
   if (filter.empty() || modelEqual(filter, test)) {
     return true;
   }
-  bool hasSeparator = false;
   for (std::size_t cut = 0; cut < filter.size(); ++cut) {
-    if (!modelStartsAt(filter, cut, "::")) {
-      continue;
-    }
-    hasSeparator = true;
-    if (modelGlob(suite, filter.substr(0, cut)) && modelGlob(test, filter.substr(cut + 2))) {
-      return true;
+    if (modelStartsAt(filter, cut, "::")) {
+      return modelGlob(suite, filter.substr(0, cut)) && modelGlob(test, filter.substr(cut + 2));
     }
   }
-  return !hasSeparator && modelGlob(test, filter);
+  return modelGlob(test, filter);
 }
 
 void checkOneFilter(std::string_view suite, std::string_view test, std::string_view filter) {
@@ -98,13 +92,14 @@ void checkOneFilter(std::string_view suite, std::string_view test, std::string_v
           "glob differs on the suite name: " + shown);
 
   // Facts that hold whatever the texts: a name selects itself, an empty filter and a lone "*"
-  // select everything, and "suite::test" selects the test wherever else the names hold "::".
+  // select everything, and "suite::test" selects the test when its first "::" is the one joining
+  // the two names (a suite whose own name holds "::" is reached with a star or an exact selector).
   require(qor::harness::glob(test, test), "a name does not match itself: " + shown);
   require(qor::harness::glob(test, "*"), "\"*\" does not match: " + shown);
   require(qor::harness::matchFilter(suite, test, test), "a test name does not select it: " + shown);
   require(qor::harness::matchFilter(suite, test, ""), "the empty filter does not select: " + shown);
   const std::string qualified = std::string(suite) + "::" + std::string(test);
-  require(qor::harness::matchFilter(suite, test, qualified),
+  require(qualified.find("::") != suite.size() || qor::harness::matchFilter(suite, test, qualified),
           "\"suite::test\" does not select: " + shown);
 }
 

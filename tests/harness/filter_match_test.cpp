@@ -96,8 +96,27 @@ TEST(MatchFilterTest, Filters) {
 TEST(MatchFilterTest, ExactNameWinsOverPatternSyntax) {
   EXPECT_TRUE(matchFilter("suite", "odd::name*", "odd::name*"));
   EXPECT_FALSE(matchFilter("suite", "odd::name*x", "odd::name*"));
-  // Cut at the first "::" only: the test pattern keeps the second.
-  EXPECT_TRUE(matchFilter("a", "b::c", "a::b::c*"));
+}
+
+// A filter is cut at its first "::" only: the test pattern keeps any later one, and a suite whose
+// own name holds "::" is reached by a suite pattern with a star.
+TEST(MatchFilterTest, CutsAtTheFirstSeparatorOnly) {
+  struct Row {
+    const char* suite;
+    const char* test;
+    const char* filter;
+    bool matches;
+  };
+  const Row rows[] = {
+      {"a", "b::c", "a::b::c*", true}, {"a", "b::c", "a::b::c", true},
+      {"A::b", "c", "A::b::c", false}, {"A::b", "c", "*b::c", true},
+      {"A::b", "c", "A*::c", true},    {":", "bab :", ":::b*", false},
+      {"", "b", ":::b", false},        {"", ":b", ":::b", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.suite) + " | " + row.test + " | " + row.filter);
+    EXPECT_EQ(matchFilter(row.suite, row.test, row.filter), row.matches);
+  }
 }
 
 const std::vector<std::string> RadarLockTests(qor::testing::RadarLockTestNames.begin(),

@@ -17,21 +17,15 @@ bool matchFilter(std::string_view suiteName, std::string_view testName, std::str
   if (filter.empty() || filter == testName) {
     return true;
   }
-  std::size_t separator = filter.find(SuiteSeparator);
+  // Cut at the first "::" only: everything after it, a further "::" included, is the test
+  // pattern. A suite whose own name holds "::" is reached by a suite pattern with a star
+  // ("*b::c", "A*::c") or by an exact selector.
+  const std::size_t separator = filter.find(SuiteSeparator);
   if (separator == std::string_view::npos) {
     return QOR_AT(glob(testName, filter));
   }
-  // A suite pattern longer than the suite's name plus one (its star) matches no suite, so the
-  // cuts tried are bounded by the suite name's length, not the filter's.
-  for (; separator != std::string_view::npos && separator <= suiteName.size() + 1;
-       separator = filter.find(SuiteSeparator, separator + 1)) {
-    const std::string_view suitePattern = filter.substr(0, separator);
-    const std::string_view testPattern = filter.substr(separator + SuiteSeparator.size());
-    if (QOR_AT(glob(suiteName, suitePattern)) && QOR_AT(glob(testName, testPattern))) {
-      return true;
-    }
-  }
-  return false;
+  return QOR_AT(glob(suiteName, filter.substr(0, separator))) &&
+         QOR_AT(glob(testName, filter.substr(separator + SuiteSeparator.size())));
 }
 
 bool glob(std::string_view name, std::string_view pattern) {
