@@ -6,7 +6,8 @@
 # "<selector> suite::test", becomes a CTest test named <prefix>suite::test that runs the program
 # with no arguments and QORTEST_EXACT=<selector> in its environment, so that it runs that one
 # test and nothing else, whatever the names hold; QORTEST_FAIL_IF_NO_TEST_SELECTED makes it
-# fail once the test is gone from the program. An ENVIRONMENT given in PROPERTIES is kept
+# fail once the test is gone from the program, and QORTEST_SKIPPED_STATUS=77 with
+# SKIP_RETURN_CODE 77 shows a skipped test as skipped. An ENVIRONMENT given in PROPERTIES is kept
 # beside these. Two tests that would share a CTest name (suite "a" with test "b::c", suite
 # "a::b" with test "c") fail the build. Until <target> is built, one test <target>_NOT_BUILT
 # stands in and fails. Call it after enable_testing(), in the directory that defines <target>.
@@ -114,12 +115,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
     # The user's entries first: ours come later and win, so that no setting of theirs can
     # select another test.
     set(environment "${QOR_TEST_ENVIRONMENT}")
-    list(APPEND environment "QORTEST_EXACT=${selector}" "QORTEST_FAIL_IF_NO_TEST_SELECTED=1")
+    # A test that skips exits with 77, which CTest then reports as skipped, not passed.
+    list(APPEND environment "QORTEST_EXACT=${selector}" "QORTEST_FAIL_IF_NO_TEST_SELECTED=1"
+      "QORTEST_SKIPPED_STATUS=77")
     _qor_bracket(quoted_environment "${environment}")
     string(APPEND script
       "add_test(${quoted_name} ${program})\n"
       "set_tests_properties(${quoted_name} PROPERTIES${QOR_TEST_PROPERTIES} "
-      "ENVIRONMENT ${quoted_environment})\n")
+      "SKIP_RETURN_CODE 77 ENVIRONMENT ${quoted_environment})\n")
   endforeach()
   file(WRITE "${QOR_TESTS_FILE}" "${script}")
   return()

@@ -56,6 +56,7 @@ constexpr std::string_view Variables[] = {
     "QORTEST_ISOLATE",
     "QORTEST_JOBS",
     "QORTEST_TIMEOUT",
+    "QORTEST_SKIPPED_STATUS",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
@@ -304,7 +305,8 @@ struct ModelSettings {
 };
 
 // Switches count by existence; bad values are judged in the order the report file, the shards,
-// the shuffle, the repetitions, isolation, jobs, the time limit and the two runner files are read.
+// the shuffle, the repetitions, isolation, jobs, the time limit, the skipped status and the two
+// runner files are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
                             std::string_view startDirectory) {
@@ -363,6 +365,16 @@ ModelSettings modelSettings(const Environment& environment,
   if (const std::optional<std::string> timeout = valueOf(environment, "QORTEST_TIMEOUT")) {
     want.timeout = modelTimeout(*timeout, complaints);
   }
+  if (const std::optional<std::string> skipped = valueOf(environment, "QORTEST_SKIPPED_STATUS")) {
+    const ModelNumber status = modelNumber(*skipped);
+    if (status.kind == NumberText::NotANumber) {
+      complaints.add("QORTEST_SKIPPED_STATUS", *skipped, "is not a whole number");
+    } else if (status.kind == NumberText::Number && status.value >= 2 && status.value <= 125) {
+      want.skippedStatus = static_cast<int>(status.value);
+    } else {
+      complaints.add("QORTEST_SKIPPED_STATUS", *skipped, "must be from 2 to 125");
+    }
+  }
   want.shardStatusFile =
       modelPath(environment, "TEST_SHARD_STATUS_FILE", startDirectory, complaints);
   want.prematureExitFile =
@@ -401,6 +413,7 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
            (!got.timeout ||
             (got.timeout->limit == want.timeout->limit && got.timeout->text == want.timeout->text)),
        "time limit");
+  same(got.skippedStatus == want.skippedStatus, "skipped status");
   same(got.junitPath == want.junitPath, "JUnit path");
   same(got.shardStatusFile == want.shardStatusFile, "shard status file");
   same(got.prematureExitFile == want.prematureExitFile, "premature exit file");

@@ -53,6 +53,7 @@ TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(settings.isolate);
   EXPECT_EQ(settings.jobs, 1U);
   EXPECT_FALSE(settings.timeout);
+  EXPECT_FALSE(settings.skippedStatus);
 }
 
 TEST(SettingsReaderTest, SwitchesCountByExistenceWhateverTheirValue) {
@@ -78,12 +79,14 @@ TEST(SettingsReaderTest, ValuesAsGiven) {
             {"QORTEST_TOTAL_SHARDS", "18446744073709551615"},
             {"QORTEST_SHARD_INDEX", "18446744073709551614"},
             {"QORTEST_SHUFFLE", "0"},
-            {"QORTEST_REPEAT", "007"}},
+            {"QORTEST_REPEAT", "007"},
+            {"QORTEST_SKIPPED_STATUS", "077"}},
            {"lock*", "", "-x", "lock*"});
   ASSERT_EQ(parsed.error, "");
   const Settings& settings = parsed.settings;
   EXPECT_EQ(settings.outputLevel, "print_none");
   EXPECT_EQ(settings.exactTest, "radar_lock::lock%20from");
+  EXPECT_EQ(settings.skippedStatus, 77);
   ASSERT_TRUE(settings.shard);
   EXPECT_EQ(settings.shard->total, 18446744073709551615U);
   EXPECT_EQ(settings.shard->index, 18446744073709551614U);
@@ -257,6 +260,14 @@ TEST(SettingsReaderTest, TheFirstBadValueGivesOneLine) {
       {{{"QORTEST_TIMEOUT", ""}}, "Error: QORTEST_TIMEOUT=\"\" is not a number of seconds"},
       {{{"QORTEST_TIMEOUT", "1.2.3"}},
        "Error: QORTEST_TIMEOUT=\"1.2.3\" is not a number of seconds"},
+      {{{"QORTEST_SKIPPED_STATUS", "1"}},
+       "Error: QORTEST_SKIPPED_STATUS=\"1\" must be from 2 to 125"},
+      {{{"QORTEST_SKIPPED_STATUS", "126"}},
+       "Error: QORTEST_SKIPPED_STATUS=\"126\" must be from 2 to 125"},
+      {{{"QORTEST_SKIPPED_STATUS", "99999999999999999999"}},
+       "Error: QORTEST_SKIPPED_STATUS=\"99999999999999999999\" must be from 2 to 125"},
+      {{{"QORTEST_SKIPPED_STATUS", "x"}},
+       "Error: QORTEST_SKIPPED_STATUS=\"x\" is not a whole number"},
       {{{"QORTEST_TIMEOUT", "86401"}},
        "Error: QORTEST_TIMEOUT=\"86401\" is too large (at most 86400 seconds)"},
       // Two bad values: the first one read is named, alone.

@@ -35,6 +35,11 @@ NAMES = [
     ("gone", "left out of the second build"),
 ]
 GONE = NAMES[-1]
+# Tests that skip, each with the body it has: registered as skipped, or skipping as it runs.
+SKIPPED = {
+    ("skips", "registered"): None,
+    ("skips", "at run time"): "QOR_SKIP(\"not here\");",
+}
 PREFIX = "names."
 
 PROJECT = """cmake_minimum_required(VERSION 3.25)
@@ -90,6 +95,12 @@ def program_source():
     for suite, test in NAMES:
         body = "QOR_TEST(s%d, %s) { QOR_CHK(1 + 1 == 2); }" % (suites.index(suite), c_string(test))
         lines += ["#ifndef WITHOUT_GONE", body, "#endif"] if (suite, test) == GONE else [body]
+    lines.append("QOR_SUITE(skips, \"skips\") {}")
+    for (_, test), body in SKIPPED.items():
+        if body is None:
+            lines.append("QOR_SKIPPED_TEST(skips, %s, \"not built for here\") {}" % c_string(test))
+        else:
+            lines.append("QOR_TEST(skips, %s) { %s }" % (c_string(test), body))
     return "\n".join(lines) + "\n"
 
 
@@ -109,11 +120,11 @@ def registered(build_dir, *selection):
 
 
 def ctest_run(build_dir, report, *selection):
-    """Runs ctest; returns {test name: (passed, output)} from its JUnit report."""
+    """Runs ctest; returns {test name: (status, output)} from its JUnit report, the status "run"
+    for a pass."""
     run([ARGS.ctest, "--test-dir", build_dir, "--output-junit", report, *selection])
     cases = ElementTree.parse(report).getroot().iter("testcase")
-    return {c.get("name"): (c.get("status") == "run", c.findtext("system-out") or "")
-            for c in cases}
+    return {c.get("name"): (c.get("status"), c.findtext("system-out") or "") for c in cases}
 
 
 def ran(output):
@@ -149,7 +160,9 @@ class RadarLockInThisBuild(unittest.TestCase):
             self.assertEqual(command, [program], name)
             self.assertEqual(properties["ENVIRONMENT"],
                              ["QORTEST_EXACT=" + selector(*name.split("::", 1)),
-                              "QORTEST_FAIL_IF_NO_TEST_SELECTED=1"])
+                              "QORTEST_FAIL_IF_NO_TEST_SELECTED=1",
+                              "QORTEST_SKIPPED_STATUS=77"])
+            self.assertEqual(properties["SKIP_RETURN_CODE"], 77)
             self.assertEqual(properties["LABELS"], ["radar_lock"])
             self.assertEqual(properties["TIMEOUT"], 60)
 
@@ -190,23 +203,31 @@ class ProgramWithHardNames(unittest.TestCase):
         cls.results = ctest_run(cls.build, os.path.join(root, "all.xml"))
 
     def test_each_test_runs_only_its_own_test(self):
-        self.assertEqual(len(self.results), len(NAMES))
+        self.assertEqual(len(self.results), len(NAMES) + len(SKIPPED))
         for suite, test in NAMES:
-            passed, output = self.results[PREFIX + suite + "::" + test]
-            self.assertTrue(passed, output)
+            status, output = self.results[PREFIX + suite + "::" + test]
+            self.assertEqual(status, "run", output)
             self.assertEqual(ran(output), [(suite, "OK", test)], output)
             # The program saw the environment given in PROPERTIES too.
             self.assertIn("\n1 passed, 0 failed\n", output)
 
+    def test_a_skipped_test_is_reported_skipped_by_ctest(self):
+        for suite, test in SKIPPED:
+            status, output = self.results[PREFIX + suite + "::" + test]
+            self.assertEqual(status, "notrun", output)
+            self.assertEqual(ran(output), [(suite, "SKIPPED", test)], output)
+
     def test_user_properties_are_kept_beside_the_selector(self):
         tests = registered(self.build)
-        self.assertEqual(len(tests), len(NAMES))
+        self.assertEqual(len(tests), len(NAMES) + len(SKIPPED))
         for name, _, properties in tests:
-            suite, test = next(n for n in NAMES if PREFIX + n[0] + "::" + n[1] == name)
+            suite, test = next(n for n in [*NAMES, *SKIPPED]
+                               if PREFIX + n[0] + "::" + n[1] == name)
             self.assertEqual(properties["ENVIRONMENT"],
                              ["QORTEST_SUMMARY=1", "NAMES_UNUSED=a b",
                               "QORTEST_EXACT=" + selector(suite, test),
-                              "QORTEST_FAIL_IF_NO_TEST_SELECTED=1"])
+                              "QORTEST_FAIL_IF_NO_TEST_SELECTED=1",
+                              "QORTEST_SKIPPED_STATUS=77"])
             self.assertEqual(sorted(properties["LABELS"]), ["more", "names"])
             self.assertEqual(properties["TIMEOUT"], 30)
 
@@ -218,8 +239,8 @@ class ProgramWithHardNames(unittest.TestCase):
         results = ctest_run(self.build, os.path.join(self.build, "gone.xml"),
                             "-R", "^" + re.escape(gone) + "$")
         self.assertEqual(list(results), [gone])
-        passed, output = results[gone]
-        self.assertFalse(passed, output)
+        status, output = results[gone]
+        self.assertEqual(status, "fail", output)
         self.assertEqual(ran(output), [])
         self.assertIn("no test selected", output)
 

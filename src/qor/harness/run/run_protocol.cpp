@@ -75,6 +75,7 @@ void runAllSuites() {
   }
   attachSettingFormatters(settings);
   const std::vector<TestName> selected = plannedTestNames(plan);
+  bool everyTestSkipped = true;
   for (std::uint64_t run = 0; run < settings.repeat; ++run) {
     const RunStart runStart{selected, &settings, run, settings.repeat};
     const MonotonicClock::time_point started = MonotonicClock::now();
@@ -86,10 +87,15 @@ void runAllSuites() {
       runPlannedSuite(planned, summary);
     }
     summary.wallTime = MonotonicClock::now() - started;
+    everyTestSkipped =
+        everyTestSkipped && summary.skipped > 0 && summary.passed == 0 && summary.failed == 0;
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runEnded(summary); });
   }
   if (settings.failIfNoTestSelected && selected.empty()) {
     reportNoTestSelected();
+  }
+  if (settings.skippedStatus && everyTestSkipped && runtime::programResult() == 0) {
+    runtime::setProgramResult(*settings.skippedStatus);
   }
 }
 

@@ -52,6 +52,9 @@ struct Settings {
   bool isolate = false;            // QORTEST_ISOLATE=1, or QORTEST_JOBS set
   std::uint64_t jobs = 1;          // QORTEST_JOBS
   std::optional<Timeout> timeout;  // QORTEST_TIMEOUT
+  // The exit status of a run whose every selected test was skipped, for runners that tell a
+  // skipped test by its status (CTest's SKIP_RETURN_CODE).
+  std::optional<int> skippedStatus;  // QORTEST_SKIPPED_STATUS, 2 to 125
   // Files, as absolute paths (resolved against the starting directory).
   std::optional<std::string> junitPath;          // QORTEST_JUNIT_XML, else XML_OUTPUT_FILE
   std::optional<std::string> shardStatusFile;    // TEST_SHARD_STATUS_FILE

@@ -261,6 +261,17 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
     settings.isolate = true;
   }
   settings.timeout = timeout(reader);
+  if (const std::optional<std::string> skipped = reader.value("QORTEST_SKIPPED_STATUS")) {
+    const ParsedNumber status = wholeNumber(*skipped);
+    if (status.kind == NumberKind::NotANumber) {
+      reader.refuse("QORTEST_SKIPPED_STATUS", *skipped, "is not a whole number");
+    } else if (status.kind == NumberKind::TooLarge || status.value < 2 || status.value > 125) {
+      // 0 and 1 are a pass and a failure; above 125 the shell's own statuses begin.
+      reader.refuse("QORTEST_SKIPPED_STATUS", *skipped, "must be from 2 to 125");
+    } else {
+      settings.skippedStatus = static_cast<int>(status.value);
+    }
+  }
 
   settings.shardStatusFile = reader.path(reader.read("TEST_SHARD_STATUS_FILE"));
   settings.prematureExitFile = reader.path(reader.read("TEST_PREMATURE_EXIT_FILE"));
