@@ -46,14 +46,21 @@ class SavedDispositions : public ::testing::Test {
 
 class SignalStack : public SavedDispositions, public ::testing::WithParamInterface<StackCase> {};
 
-// Runs registration on a fresh thread and leaves no alternate stack behind on it.
+void disableAlternateStack() {
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  sigaltstack(&off, nullptr);
+}
+
+// Runs registration on a fresh thread that starts without an alternate stack (a sanitizer's
+// runtime gives every thread one of its own, of a size set by the machine's signal frame), and
+// leaves none behind on it.
 template <class Registration>
 void onFreshThread(Registration registration) {
   std::thread([&] {
+    disableAlternateStack();
     registration();
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    sigaltstack(&off, nullptr);
+    disableAlternateStack();
   }).join();
 }
 
