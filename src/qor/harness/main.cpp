@@ -1,6 +1,6 @@
 // The provided main of qor::harness_main: runs every registered suite under a module frame
 // named after the test program, with the start-up order, settings, filters, report and exit
-// status of any test program.
+// status of any test program; a suite that the selection left empty is not announced.
 #include <cstring>
 
 #include "qor/harness/run/run_protocol.hpp"
@@ -14,7 +14,7 @@ const char* testProgramName = "test_program";
 
 void testProgramModule() {
   QOR_MODULE_FRAME(testProgramName);
-  QOR_AT(qor::harness::runAllSuites());
+  QOR_AT(qor::harness::runAllSuites(qor::harness::UnselectedSuites::Silent));
 }
 
 }  // namespace

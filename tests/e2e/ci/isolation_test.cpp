@@ -69,8 +69,7 @@ TEST(Isolation, ATimeoutWithoutIsolationEndsTheRunWithWhereTheTestWas) {
     refreshGolden("timeout.stderr.txt", actual.err);
   }
   EXPECT_TRUE(sameRun("Timeout",
-                      {"\n[Suite] basic\n  [OK] passes\n\n[Suite] crashes\n\n[Suite] exits\n\n"
-                       "[Suite] files\n\n[Suite] hangs\n",
+                      {"\n[Suite] basic\n  [OK] passes\n\n[Suite] hangs\n",
                        loadGolden("timeout.stderr.txt"), "exit status 1"},
                       actual));
 }

@@ -175,6 +175,24 @@ TEST(FailIfNoTestSelected, TurnsAnEmptySelectionIntoAFailure) {
       "exit status 0");
 }
 
+// A program of many suites on qor::harness_main leaves out the suites a filter emptied, from the
+// console and from the JUnit report alike.
+TEST(UnselectedSuites, AreNotAnnouncedInAProgramOfManySuites) {
+  const std::string junit = scratchFolder() + "/report.xml";
+  const qor::testing::ChildOutcome run =
+      runWith(FixtureProgram, {{"QORTEST_JUNIT_XML", junit}}, {"basic::passes"});
+  EXPECT_EQ(run.out, "\n[Suite] basic\n  [OK] passes\n");
+  EXPECT_EQ(describeEnd(run.waitStatus), "exit status 0");
+  const std::string report = readFile(junit);
+  std::size_t suites = 0;
+  for (std::size_t at = report.find("<testsuite "); at != std::string::npos;
+       at = report.find("<testsuite ", at + 1)) {
+    ++suites;
+  }
+  EXPECT_EQ(suites, 1U) << report;
+  EXPECT_NE(report.find("<testsuite name=\"basic\""), std::string::npos) << report;
+}
+
 struct BadValueCase {
   const char* name;
   Environment env;

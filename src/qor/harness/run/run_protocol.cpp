@@ -64,7 +64,7 @@ void runSuite(const Suite& suite) {
   runPlannedSuite(plan.front(), tally);
 }
 
-void runAllSuites() {
+void runAllSuites(UnselectedSuites unselected) {
   // As at a suite's start, outside any protection: a refused setting ends the run here.
   ensureInitialized();
   const Settings& settings = harnessState().settings();
@@ -84,7 +84,9 @@ void runAllSuites() {
     summary.repetition = run;
     summary.last = run + 1 == settings.repeat;
     for (const PlannedTests& planned : plan) {
-      runPlannedSuite(planned, summary);
+      if (!planned.tests.empty() || unselected == UnselectedSuites::Announced) {
+        runPlannedSuite(planned, summary);
+      }
     }
     summary.wallTime = MonotonicClock::now() - started;
     everyTestSkipped =

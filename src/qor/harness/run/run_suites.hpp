@@ -2,9 +2,15 @@
 // formatter interface; run_protocol.hpp has the whole protocol.
 #pragma once
 
+#include <cstdint>
+
 #include "qor/harness/run/suite.hpp"
 
 namespace qor::harness {
+
+// Whether runAllSuites announces a suite none of whose tests is selected: a program of one suite
+// keeps its header; a program of many need not print every suite that a filter left empty.
+enum class UnselectedSuites : std::uint8_t { Announced, Silent };
 
 // Runs the suite's selected tests between suiteStarted and suiteEnded: tests of one source file
 // in source order, files in the byte order of their paths. Keeps no frame: its steps run at the
@@ -16,7 +22,8 @@ void runSuite(const Suite& suite);
 // order of their files' paths), between runStarted with the selection and runEnded with the
 // tally. Keeps no frame, like runSuite. The settings shape it: the listing replaces it; shard
 // and shuffle choose and order the tests; the JUnit report and the summary line join the
-// formatters; repeat runs it again, each run with its own report.
-void runAllSuites();
+// formatters; repeat runs it again, each run with its own report. With
+// UnselectedSuites::Silent, a suite with no selected test is left out of every report.
+void runAllSuites(UnselectedSuites unselected = UnselectedSuites::Announced);
 
 }  // namespace qor::harness
