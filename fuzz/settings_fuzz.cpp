@@ -20,6 +20,7 @@
 #include "fuzz_support.hpp"
 #include "qor/harness/report/console_formatter.hpp"
 #include "qor/harness/report/console_settings.hpp"
+#include "qor/harness/run/detail/setting_table.hpp"
 #include "qor/harness/run/detail/settings_reader.hpp"
 #include "qor/harness/run/settings.hpp"
 #include "qor/runtime/exceptions.hpp"
@@ -462,7 +463,19 @@ void checkConsole(const Settings& settings) {
 
 }  // namespace
 
+// The model knows every variable of the settings table (the reader asking for a name the model
+// does not know is a finding below): a setting added to the table is added to the model too.
+bool modelKnowsTheTable() {
+  for (const qor::harness::SettingDefinition& setting : qor::harness::settingTable()) {
+    require(
+        std::find(std::begin(Variables), std::end(Variables), setting.name) != std::end(Variables),
+        "the model does not know " + std::string(setting.name) + " of the settings table");
+  }
+  return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  [[maybe_unused]] static const bool knowsTheTable = modelKnowsTheTable();
   std::uint32_t mask = 0;
   std::size_t used = 0;
   for (unsigned shift = 0; used < size && shift < VariableCount;) {

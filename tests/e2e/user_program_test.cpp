@@ -1,6 +1,7 @@
 // The user programs (tests/user_program), whose main comes from qor::harness_main: their
 // reports when every check holds, and with every check failing on purpose, byte for byte,
-// positions included; the filters and abort setting work as test_radar_lock's do. The forms
+// positions included; the filters and abort setting work as test_radar_lock's do, and --help
+// prints the usage text. The forms
 // program shows every test form and check, and every kind of value.
 #include <gtest/gtest.h>
 
@@ -55,6 +56,32 @@ INSTANTIATE_TEST_SUITE_P(
                     {FailOnPurpose},
                     Pipe,
                     "user_program.filtered.txt",
+                    nullptr,
+                    "exit status 1"},
+        // --help or -h alone prints the usage text and runs nothing; beside another argument it
+        // is a filter like any (test_radar_lock takes it as a filter always).
+        ProgramCase{"HelpPrintsTheUsage",
+                    UserProgram,
+                    {"--help"},
+                    {FailOnPurpose},
+                    Pipe,
+                    "user_program.help.txt",
+                    nullptr,
+                    "exit status 0"},
+        ProgramCase{"ShortHelpPrintsTheUsage",
+                    UserProgram,
+                    {"-h"},
+                    {FailOnPurpose},
+                    Pipe,
+                    "user_program.help.txt",
+                    nullptr,
+                    "exit status 0"},
+        ProgramCase{"HelpBesideAFilterIsAFilter",
+                    UserProgram,
+                    {"--help", "shelf::size and emptiness"},
+                    {FailOnPurpose},
+                    Pipe,
+                    "user_program.help_as_filter.txt",
                     nullptr,
                     "exit status 1"},
         ProgramCase{"UserProgramAbortsAtTheFirstFailure",

@@ -1,10 +1,16 @@
 // The provided main of qor::harness_main: runs every registered suite under a module frame
 // named after the test program, with the start-up order, settings, filters, report and exit
-// status of any test program; a suite that the selection left empty is not announced.
-#include <cstring>
+// status of any test program; a suite that the selection left empty is not announced. --help
+// or -h as its only argument prints the usage text instead of running anything.
+#include <unistd.h>
 
+#include <cstring>
+#include <string_view>
+
+#include "qor/harness/run/detail/usage_text.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/harness/run/test_program.hpp"
+#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/frames.hpp"
 
 namespace {
@@ -23,6 +29,10 @@ int main(int argc, char** argv) {
   if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0') {
     const char* slash = std::strrchr(argv[0], '/');
     testProgramName = slash == nullptr ? argv[0] : slash + 1;
+  }
+  // --help or -h alone asks for the usage text; with other arguments they are filters like any.
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    return qor::runtime::writeAll(STDOUT_FILENO, qor::harness::usageText(testProgramName)) ? 0 : 1;
   }
   return qor::harness::runTestProgram(argc, argv, testProgramModule);
 }

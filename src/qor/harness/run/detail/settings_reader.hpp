@@ -1,22 +1,19 @@
-// The one reader of the run's settings: every variable looked up by name through a lookup, so
-// that reading is a pure function of the environment, the command line and the starting
-// directory. One policy for a bad value: the first one gives one line that names the variable
-// and its value, and nothing runs. The output level is the exception: it is kept as text and
-// parsed when the console is built, where a bad level raises ValueError.
+// The one reader of the run's settings: every variable of the settings table looked up by name
+// through a lookup, so that reading is a pure function of the environment, the command line and
+// the starting directory. One policy for a bad value: the first one gives one line that names
+// the variable and its value, and nothing runs. The output level is the exception: it is kept as
+// text and parsed when the console is built, where a bad level raises ValueError.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "qor/harness/run/detail/setting_reader.hpp"
 #include "qor/harness/run/settings.hpp"
 
 namespace qor::harness {
-
-// A variable's value, or nothing when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
 // The settings, or the one line (with its "\n") that names the refused variable and its value.
 struct ParsedSettings {
@@ -32,8 +29,5 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
 
 // The process environment, as a lookup.
 std::optional<std::string> processEnvironment(const char* name);
-
-// "Error: NAME=\"value\" <complaint>\n", the value quoted and escaped so that the line stays one.
-std::string badValueLine(std::string_view name, std::string_view value, std::string_view complaint);
 
 }  // namespace qor::harness

@@ -1,0 +1,211 @@
+// The table of settings. Each entry reads its own variable; the colour, the JUnit path and the
+// shard pair read their fallbacks with them, so that our own name wins while it is set.
+#include "qor/harness/run/detail/setting_table.hpp"
+
+#include <iterator>
+
+namespace qor::harness {
+
+namespace {
+
+void readColor(SettingReader& reader, Settings& settings) {
+  if (const std::optional<std::string> color = reader.value("QORTEST_COLOR")) {
+    settings.color = *color == "never"    ? ColorChoice::Never
+                     : *color == "always" ? ColorChoice::Always
+                                          : ColorChoice::Terminal;
+  } else if (reader.present("QORTEST_NO_COLOR")) {
+    settings.color = ColorChoice::Never;
+  } else {
+    // The common convention: a non-empty NO_COLOR turns colour off.
+    const std::optional<std::string> noColor = reader.value("NO_COLOR");
+    settings.color = noColor && !noColor->empty() ? ColorChoice::Never : ColorChoice::Terminal;
+  }
+}
+
+void readOutputLevel(SettingReader& reader, Settings& settings) {
+  // Kept as text: the console parses it when it is built, where a bad level raises ValueError.
+  settings.outputLevel = reader.value("QORTEST_OUTPUT_LVL");
+}
+
+void readAbortOnError(SettingReader& reader, Settings& settings) {
+  settings.abortOnError = reader.present("QORTEST_ABORT_ON_ERROR");
+}
+
+void readList(SettingReader& reader, Settings& settings) {
+  if (const std::optional<std::string> list = reader.value("QORTEST_LIST")) {
+    settings.list = true;
+    settings.listExact = *list == "exact";
+  }
+}
+
+void readExact(SettingReader& reader, Settings& settings) {
+  settings.exactTest = reader.value("QORTEST_EXACT");
+}
+
+void readSummary(SettingReader& reader, Settings& settings) {
+  settings.summary = reader.present("QORTEST_SUMMARY");
+}
+
+void readFailIfNoTestSelected(SettingReader& reader, Settings& settings) {
+  settings.failIfNoTestSelected = reader.present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
+}
+
+void readJunit(SettingReader& reader, Settings& settings) {
+  const Variable own = reader.read("QORTEST_JUNIT_XML");
+  settings.junitPath = reader.path(own.text ? own : reader.read("XML_OUTPUT_FILE"));
+}
+
+void readShard(SettingReader& reader, Settings& settings) {
+  Variable total = reader.read("QORTEST_TOTAL_SHARDS");
+  Variable index = reader.read("QORTEST_SHARD_INDEX");
+  if (!total.text && !index.text) {
+    total = reader.read("TEST_TOTAL_SHARDS");
+    index = reader.read("TEST_SHARD_INDEX");
+  }
+  settings.shard = reader.shard(total, index);
+}
+
+void readShuffle(SettingReader& reader, Settings& settings) {
+  const std::optional<std::string> shuffle = reader.value("QORTEST_SHUFFLE");
+  if (!shuffle) {
+    return;
+  }
+  const WholeNumber seed = wholeNumber(*shuffle);
+  if (*shuffle == "random") {
+    settings.shuffleSeedFromClock = true;
+  } else if (seed.kind == WholeNumber::Kind::Number) {
+    settings.shuffleSeed = seed.value;
+  } else if (seed.kind == WholeNumber::Kind::TooLarge) {
+    reader.refuse("QORTEST_SHUFFLE", *shuffle, "is too large");
+  } else {
+    reader.refuse("QORTEST_SHUFFLE", *shuffle, "is neither a whole number nor random");
+  }
+}
+
+void readRepeat(SettingReader& reader, Settings& settings) {
+  settings.repeat = reader.number(reader.read("QORTEST_REPEAT"), 1).value_or(1);
+}
+
+void readIsolate(SettingReader& reader, Settings& settings) {
+  if (const std::optional<std::string> isolate = reader.value("QORTEST_ISOLATE")) {
+    if (*isolate == "1") {
+      settings.isolate = true;
+    } else if (*isolate != "0") {
+      reader.refuse("QORTEST_ISOLATE", *isolate, "must be 0 or 1");
+    }
+  }
+}
+
+void readJobs(SettingReader& reader, Settings& settings) {
+  // Asking for jobs asks for isolation, whatever QORTEST_ISOLATE says.
+  if (const std::optional<std::uint64_t> jobs = reader.number(reader.read("QORTEST_JOBS"), 1)) {
+    settings.jobs = *jobs;
+    settings.isolate = true;
+  }
+}
+
+void readTimeout(SettingReader& reader, Settings& settings) {
+  settings.timeout = reader.seconds(reader.read("QORTEST_TIMEOUT"));
+}
+
+void readSkippedStatus(SettingReader& reader, Settings& settings) {
+  // 0 and 1 are a pass and a failure; above 125 the shell's own statuses begin.
+  if (const std::optional<std::uint64_t> status =
+          reader.numberIn(reader.read("QORTEST_SKIPPED_STATUS"), 2, 125)) {
+    settings.skippedStatus = static_cast<int>(*status);
+  }
+}
+
+void readShardStatusFile(SettingReader& reader, Settings& settings) {
+  settings.shardStatusFile = reader.path(reader.read("TEST_SHARD_STATUS_FILE"));
+}
+
+void readPrematureExitFile(SettingReader& reader, Settings& settings) {
+  settings.prematureExitFile = reader.path(reader.read("TEST_PREMATURE_EXIT_FILE"));
+}
+
+using enum SettingGroup;
+
+constexpr SettingDefinition Table[] = {
+    {"QORTEST_OUTPUT_LVL", "PRINT_ALL|PRINT_FAILURES|PRINT_NONE", "PRINT_ALL",
+     "which status lines the console prints: every test's, failed tests' only, or none", Console,
+     readOutputLevel},
+    {"QORTEST_COLOR", "always|never", "terminal",
+     "colour always or never; any other value: when standard output is a terminal", Console,
+     readColor},
+    {"QORTEST_NO_COLOR", "set", "", "no colour (read only when QORTEST_COLOR is unset)", Console,
+     nullptr},
+    {"NO_COLOR", "<text>", "",
+     "non-empty: no colour (read only when neither of the two above is set)", Console, nullptr},
+    {"QORTEST_ABORT_ON_ERROR", "set", "", "stop with status 1 at the first failure", Run,
+     readAbortOnError},
+    {"QORTEST_LIST", "<any>|exact", "",
+     "list the selected tests as suite::test in run order (exact: after their selectors); run none",
+     Selection, readList},
+    {"QORTEST_EXACT", "<selector>", "",
+     "run only the test of this exact selector: suite and test percent-encoded, joined by ::",
+     Selection, readExact, true},
+    {"QORTEST_SUMMARY", "set", "", "after each run's report, the line \"N passed, M failed\"",
+     Reports, readSummary},
+    {"QORTEST_FAIL_IF_NO_TEST_SELECTED", "set", "",
+     "a run that selects no test says so on stderr and exits with 1", Run,
+     readFailIfNoTestSelected},
+    {"QORTEST_JUNIT_XML", "<path>", "", "also write a JUnit XML report to the path", Reports,
+     readJunit, true},
+    {"QORTEST_TOTAL_SHARDS", "<n>", "",
+     "run the selected tests at positions k (from 0) with k mod n = QORTEST_SHARD_INDEX", Selection,
+     readShard, true},
+    {"QORTEST_SHARD_INDEX", "<i>", "", "this run's shard, from 0 and below QORTEST_TOTAL_SHARDS",
+     Selection, nullptr, true},
+    {"QORTEST_SHUFFLE", "<seed>|random", "",
+     "run each suite's tests in an order fixed by the seed; random draws one and prints it",
+     Selection, readShuffle, true},
+    {"QORTEST_REPEAT", "<n>", "1", "run the selection n times, each with its full report", Run,
+     readRepeat},
+    {"QORTEST_ISOLATE", "0|1", "0", "1: run each test in a process of its own", Processes,
+     readIsolate},
+    {"QORTEST_JOBS", "<n>", "1", "run up to n isolated tests at once (implies isolation)",
+     Processes, readJobs},
+    {"QORTEST_TIMEOUT", "<seconds>", "",
+     "a test that runs longer (0 < seconds <= 86400) fails, showing where it was", Processes,
+     readTimeout},
+    {"QORTEST_SKIPPED_STATUS", "<n>", "",
+     "exit with n (2 to 125) when every selected test was skipped and none failed", Run,
+     readSkippedStatus},
+    {"XML_OUTPUT_FILE", "<path>", "", "as QORTEST_JUNIT_XML, when that is unset", Runner, nullptr,
+     true},
+    {"TEST_TOTAL_SHARDS", "<n>", "", "as QORTEST_TOTAL_SHARDS, when neither of that pair is set",
+     Runner, nullptr, true},
+    {"TEST_SHARD_INDEX", "<i>", "", "as QORTEST_SHARD_INDEX, when neither of that pair is set",
+     Runner, nullptr, true},
+    {"TEST_SHARD_STATUS_FILE", "<path>", "",
+     "created at start, to tell the runner that sharding is understood", Runner,
+     readShardStatusFile},
+    {"TEST_PREMATURE_EXIT_FILE", "<path>", "",
+     "created at start, removed at a normal end: a crash is told apart from a pass", Runner,
+     readPrematureExitFile},
+};
+
+}  // namespace
+
+std::span<const SettingDefinition> settingTable() noexcept { return Table; }
+
+std::string_view settingGroupName(SettingGroup group) noexcept {
+  switch (group) {
+    case Console:
+      return "The console report";
+    case Selection:
+      return "Selection and order";
+    case Run:
+      return "The run";
+    case Processes:
+      return "Processes and time limits";
+    case Reports:
+      return "Reports";
+    case Runner:
+      return "Outside test runners";
+  }
+  return "";
+}
+
+}  // namespace qor::harness
