@@ -10,11 +10,11 @@
 
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
 
 #include "qor/harness/check/detail/check_report.hpp"
 #include "qor/harness/check/detail/check_site.hpp"
 #include "qor/harness/check/detail/decompose.hpp"
+#include "qor/harness/check/detail/near.hpp"
 #include "qor/runtime/frames.hpp"
 
 namespace qor::harness {
@@ -66,19 +66,16 @@ void verifyCheck(const CheckSite& site, bool fatal, const Outcome& outcome) {
   }
 }
 
-// QOR_CHK_NEAR: |actual - expected| <= tolerance. Equal values hold (infinities included); a NaN
-// anywhere fails.
+// QOR_CHK_NEAR: |actual - expected| <= tolerance, measured in the operands' own precision
+// (detail/near.hpp). Equal values hold (infinities included); a NaN anywhere fails.
 template <class Actual, class Expected, class Tolerance>
 void verifyNear(const CheckSite& site, std::string_view actualText, std::string_view expectedText,
                 std::string_view toleranceText, const Actual& actual, const Expected& expected,
                 const Tolerance& tolerance) {
-  static_assert(std::is_arithmetic_v<Actual> && std::is_arithmetic_v<Expected> &&
-                    std::is_arithmetic_v<Tolerance>,
-                "QOR_CHK_NEAR compares numbers");
-  const auto a = static_cast<double>(actual);
-  const auto b = static_cast<double>(expected);
-  const double distance = a < b ? b - a : a - b;
-  if (a == b || distance <= static_cast<double>(tolerance)) [[likely]] {
+  static_assert(
+      detail::NearNumber<Actual> && detail::NearNumber<Expected> && detail::NearNumber<Tolerance>,
+      "QOR_CHK_NEAR compares numbers");
+  if (detail::isNear(actual, expected, tolerance)) [[likely]] {
     return;
   }
   detail::failNear(site, actualText, expectedText, toleranceText, actual, expected, tolerance);
