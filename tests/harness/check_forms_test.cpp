@@ -74,8 +74,33 @@ struct Opaque {
 template <class T>
 std::string valueText(const T& value) {
   std::string text;
-  qor::harness::ValueText out(&text);
-  qor::harness::writeValue(out, value);
+  qor::harness::appendValueText(text, value);
+  return text;
+}
+
+// A range whose one element is itself, as a std::filesystem::path of one name is.
+struct SelfRange {
+  const SelfRange* begin() const { return this; }
+  const SelfRange* end() const { return this + 1; }
+};
+
+// Text without a NUL, with more bytes right after it that are no part of it.
+struct Unterminated {
+  char text[4];
+  char after[4];
+};
+
+// A type whose own text may be long.
+struct Verbose {
+  std::string text;
+};
+std::string toString(const Verbose& verbose) { return verbose.text; }
+
+std::string repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += piece;
+  }
   return text;
 }
 
@@ -148,6 +173,55 @@ TEST(OperandTextTest, EachKindOfValue) {
   for (const auto& row : rows) {
     EXPECT_EQ(row.shown, row.expected);
   }
+}
+
+// A value is read within its bounds and never without end: an array to its extent (a text to
+// its first NUL), a range of itself not at all, and the whole text cut after
+// MaxValueTextBytes, as a range is cut after its elements: with "...".
+TEST(OperandTextTest, ValuesAreReadWithinTheirBounds) {
+  using qor::harness::MaxValueTextBytes;
+  const Unterminated unterminated{{'a', 'b', 'c', 'd'}, {'x', 'y', 'z', '\0'}};
+  const char terminated[8] = "ab";
+  const char16_t units[3] = {u'h', u'\u00e9', u'!'};
+  const int numbers[3] = {1, 2, 3};
+  const int grid[2][2] = {{1, 2}, {3, 4}};
+  const char names[2][3] = {{'a', 'b', 'c'}, {'d', '\0', 'e'}};
+  const std::string huge(std::size_t{4} << 20, 'a');
+  const std::string quotedHuge = "\"" + std::string(MaxValueTextBytes - 2, 'a') + "\"...";
+  const std::string verbose = std::string(MaxValueTextBytes, 'v') + "...";
+  const struct {
+    std::string shown;
+    std::string expected;
+  } rows[] = {
+      {valueText(unterminated.text), "\"abcd\""},
+      {valueText(terminated), "\"ab\""},
+      {valueText(units), "\"h\xc3\xa9!\""},
+      {valueText(numbers), "{1, 2, 3}"},
+      {valueText(grid), "{{1, 2}, {3, 4}}"},
+      {valueText(names), "{\"abc\", \"d\"}"},
+      {valueText(SelfRange{}), "{?} (1 byte)"},
+      {valueText(huge), quotedHuge},
+      {valueText(std::string_view(huge.c_str())), quotedHuge},
+      {valueText(huge.c_str()), quotedHuge},
+      {valueText(Verbose{std::string(std::size_t{4} << 20, 'v')}), verbose},
+      {valueText(Verbose{std::string(MaxValueTextBytes, 'v')}),
+       std::string(MaxValueTextBytes, 'v')},
+      // The bound falls inside a two-byte sequence: the cut keeps sequences whole.
+      {valueText(Verbose{"x" + repeated("\xc3\xa9", MaxValueTextBytes)}),
+       "x" + repeated("\xc3\xa9", MaxValueTextBytes / 2 - 1) + "..."},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.shown, row.expected);
+  }
+  // A range of long texts stops before the element that finds the text full.
+  const std::vector<std::string> lines(40, std::string(1000, 'b'));
+  const std::string line = "\"" + std::string(1000, 'b') + "\"";
+  const std::string shown = valueText(lines);
+  EXPECT_EQ(shown, "{" + line + ", " + line + ", " + line + ", " + line + ", \"" +
+                       std::string(MaxValueTextBytes - 1 - 4 * line.size() - 4 * 2 - 2, 'b') +
+                       "\"..., ...}");
+  EXPECT_EQ(valueText(std::tuple{huge, 1, 'c'}),
+            "(\"" + std::string(MaxValueTextBytes - 3, 'a') + "\"..., ...)");
 }
 
 TEST(CheckComparisonTest, MixedTypesCompareByValue) {

@@ -41,18 +41,35 @@ namespace qor::harness {
 
 // Elements of a range shown before the rest is cut to "...".
 inline constexpr std::size_t MaxShownElements = 32;
+// Bytes of one value's text past which the rest is cut to "...": a whole screen of text, and
+// a bound on how far a value is read.
+inline constexpr std::size_t MaxValueTextBytes = 4096;
 
-// The value text of one operand being written; each call appends.
+// The value text of one operand being written; each call appends. With a bound, the texts that
+// can grow without limit (strings, and what a toString or operator<< made) are cut where the
+// value's text reaches it, and ranges and tuples stop before their next element once it has.
 class ValueText {
  public:
-  explicit ValueText(std::string* target) noexcept : target_(target) {}
+  static constexpr std::size_t NoBound = static_cast<std::size_t>(-1);
 
+  explicit ValueText(std::string* target, std::size_t maxBytes = NoBound) noexcept
+      : target_(target), start_(target->size()), maxBytes_(maxBytes) {}
+
+  // Whether the value's text has reached its bound: what follows is cut.
+  bool full() const noexcept { return cut_ || target_->size() - start_ >= maxBytes_; }
+
+  // Written whole: the punctuation between a value's parts.
   void plain(std::string_view text);
+  // A text made by a toString or an operator<<: cut at the bound (on a UTF-8 sequence's
+  // boundary), and then followed by "...".
+  void made(std::string_view text);
   // In double quotes, with \" \\ \n \t escaped and \xNN for other control bytes and for bytes
-  // that are not valid UTF-8.
+  // that are not valid UTF-8. Cut at the bound as "<the start>"...
   void quoted(std::string_view bytes);
+  // A C string, read no further than the bound.
+  void quotedCString(const char* text);
   // A string of wide code units (UTF-16 or UTF-32 code units, or wchar_t), in double quotes as
-  // UTF-8; a unit that is no Unicode scalar value shows as \x{N}.
+  // UTF-8; a unit that is no Unicode scalar value shows as \x{N}. Cut as quoted() is.
   void quotedUnits(const char16_t* units, std::size_t count);
   void quotedUnits(const char32_t* units, std::size_t count);
   void signedInteger(std::int64_t value);
@@ -77,8 +94,21 @@ class ValueText {
   // "{?} (<size> bytes)", for a value that cannot be shown.
   void unshowable(std::size_t size);
 
+  // How many code units of a C string to read at most: past them the text is cut anyway.
+  std::size_t readBound() const noexcept { return maxBytes_ == NoBound ? NoBound : maxBytes_ + 1; }
+
  private:
+  // The size the target may reach before the value's text is cut.
+  std::size_t limit() const noexcept;
+  // Appends a quoted text whose pieces `next` appends one by one until it returns false, cut
+  // before the first piece that passes the limit.
+  template <class Next>
+  void writeQuoted(Next next);
+
   std::string* target_;
+  std::size_t start_;
+  std::size_t maxBytes_;
+  bool cut_ = false;
 };
 
 template <class T>
@@ -119,6 +149,13 @@ concept Range = requires(const T& range) {
   range.end();
 };
 
+// A range whose elements are of its own type, as std::filesystem::path is: showing an element
+// would show the range again, without end.
+template <class T>
+concept RangeOfItself = Range<T> && requires(const T& range) {
+  requires std::same_as<std::remove_cvref_t<decltype(*range.begin())>, T>;
+};
+
 template <class T>
 concept TupleLike = requires {
   std::tuple_size<T>::value;
@@ -145,21 +182,37 @@ void streamValue(std::ostream& stream, const void* value) {
   stream << *static_cast<const T*>(value);
 }
 
+// Once the value's text is full, the elements left are one "...".
 template <class Tuple, std::size_t... I>
 void writeTuple(ValueText& out, const Tuple& tuple, std::index_sequence<I...>) {
   using std::get;
   out.plain("(");
-  ((out.plain(I == 0 ? "" : ", "), ::qor::harness::writeValue(out, get<I>(tuple))), ...);
+  bool cut = false;
+  const auto writeElement = [&](std::size_t index, const auto& element) {
+    if (cut) {
+      return;
+    }
+    out.plain(index == 0 ? "" : ", ");
+    if (out.full()) {
+      out.plain("...");
+      cut = true;
+    } else {
+      ::qor::harness::writeValue(out, element);
+    }
+  };
+  (writeElement(I, get<I>(tuple)), ...);
   out.plain(")");
 }
 
+// Elements up to MaxShownElements, and while the value's text has room; "..." for the rest. A
+// built-in array is a range too.
 template <class T>
 void writeRange(ValueText& out, const T& range) {
   out.plain("{");
   std::size_t shown = 0;
   for (const auto& element : range) {
-    if (shown == MaxShownElements) {
-      out.plain(", ...");
+    if (shown == MaxShownElements || out.full()) {
+      out.plain(shown == 0 ? "..." : ", ...");
       break;
     }
     out.plain(shown == 0 ? "" : ", ");
@@ -211,10 +264,20 @@ void writeValue(ValueText& out, const T& value) {
     out.floatingLong(value);
   } else if constexpr (std::floating_point<Decayed>) {
     out.floating(static_cast<double>(value));
+  } else if constexpr (std::is_array_v<Decayed> &&
+                       CharacterType<std::remove_cv_t<std::remove_extent_t<Decayed>>>) {
+    // A text to its first NUL, and never past the array's end.
+    std::size_t length = 0;
+    while (length < std::extent_v<Decayed> && value[length] != 0) {
+      ++length;
+    }
+    ::qor::harness::writeValue(out, std::basic_string_view(value, length));
+  } else if constexpr (std::is_array_v<Decayed>) {
+    writeRange(out, value);
   } else if constexpr (HasOwnToString<Decayed>) {
-    out.plain(std::string_view(toString(value)));
+    out.made(std::string_view(toString(value)));
   } else if constexpr (HasQorToString<Decayed>) {
-    out.plain(std::string_view(toString(::qor::Shown<Decayed>{value})));
+    out.made(std::string_view(toString(::qor::Shown<Decayed>{value})));
   } else if constexpr (std::is_enum_v<Decayed>) {
     ::qor::harness::writeValue(out, static_cast<std::underlying_type_t<Decayed>>(value));
   } else if constexpr (std::same_as<Decayed, const char*> || std::same_as<Decayed, char*> ||
@@ -222,7 +285,7 @@ void writeValue(ValueText& out, const T& value) {
     if (value == nullptr) {
       out.plain("nullptr");
     } else {
-      out.quoted(reinterpret_cast<const char*>(value));
+      out.quotedCString(reinterpret_cast<const char*>(value));
     }
   } else if constexpr (std::same_as<Decayed, const char16_t*> || std::same_as<Decayed, char16_t*> ||
                        std::same_as<Decayed, const char32_t*> || std::same_as<Decayed, char32_t*> ||
@@ -230,7 +293,12 @@ void writeValue(ValueText& out, const T& value) {
     if (value == nullptr) {
       out.plain("nullptr");
     } else {
-      ::qor::harness::writeValue(out, std::basic_string_view(value));
+      // Read no further than the text can be shown.
+      std::size_t length = 0;
+      while (length < out.readBound() && value[length] != 0) {
+        ++length;
+      }
+      ::qor::harness::writeValue(out, std::basic_string_view(value, length));
     }
   } else if constexpr (std::convertible_to<const Decayed&, std::string_view>) {
     out.quoted(std::string_view(value));
@@ -268,6 +336,8 @@ void writeValue(ValueText& out, const T& value) {
     } else {
       out.plain("nullopt");
     }
+  } else if constexpr (RangeOfItself<Decayed>) {
+    out.unshowable(sizeof(Decayed));
   } else if constexpr (Range<Decayed>) {
     writeRange(out, value);
   } else if constexpr (TupleLike<Decayed>) {
@@ -277,10 +347,10 @@ void writeValue(ValueText& out, const T& value) {
   }
 }
 
-// Appends the value's text to out.
+// Appends the value's text to out, cut after MaxValueTextBytes.
 template <class T>
 void appendValueText(std::string& out, const T& value) {
-  ValueText text(&out);
+  ValueText text(&out, MaxValueTextBytes);
   ::qor::harness::writeValue(text, value);
 }
 
