@@ -314,6 +314,8 @@ TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {
   const double nan = NaN;
   const double limit = 45.0;
   const int count = 4;
+  const bool ready = false;
+  const int* const none = nullptr;
   // One check per row; each row's lines after the check's own.
   const std::vector<std::pair<std::function<void()>, std::vector<std::string>>> rows = {
       {[&] { QOR_CHK(rate == 45.0); }, {"rate was 26.0"}},
@@ -324,6 +326,9 @@ TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {
       {[&] { QOR_CHK(nan == limit); }, {"nan was nan", "limit was 45.0"}},
       {[&] { QOR_CHK(count == 3); }, {"count was 4"}},
       {[&] { QOR_CHK(count - 5 > 0); }, {"count - 5 was -1"}},
+      {[&] { QOR_CHK(ready == true); }, {"ready was false"}},
+      {[&] { QOR_CHK(false == !ready); }, {"!ready was true"}},
+      {[&] { QOR_CHK(none != nullptr); }, {"none was nullptr"}},
   };
   for (const auto& [check, operandLines] : rows) {
     const auto failures = failuresOf(check);

@@ -2,7 +2,8 @@
 // the comparison captures the right one, and the result holds both values and the outcome.
 // Numbers compare as C++ compares them, but integers by their mathematical value whatever their
 // signedness, and floating values by IEEE's rules: a NaN fails every comparison except !=. A
-// pointer compares with a null pointer constant, an ordering (a <=> b) with 0, as C++ allows.
+// pointer compares with a null pointer constant, an ordering (a <=> b) with 0, as C++ allows; two
+// character pointers (a string literal among them) are refused: they would compare addresses.
 #pragma once
 
 #include <concepts>
@@ -102,6 +103,23 @@ constexpr bool compareWithZero(const Ordering& ordering, bool reversed) {
 template <class T>
 concept PointerValue = std::is_pointer_v<T> || std::is_member_pointer_v<T>;
 
+// A pointer to characters, or an array of them (a string literal among them), which a
+// comparison turns into a pointer.
+template <class T>
+concept CharacterPointer = std::is_pointer_v<std::decay_t<T>> &&
+    CharacterType<std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>>;
+
+// Two character pointers compare their addresses, never their text, which is seldom what a
+// check means and reads as if the text were equal when the report shows both as strings.
+template <class Left, class Right>
+constexpr void refuseComparedTextAddresses() noexcept {
+  static_assert(!(CharacterPointer<Left> && CharacterPointer<Right>),
+                "a check does not compare a character pointer with a string literal or another "
+                "character pointer: that compares addresses, not text. Compare the text as "
+                "std::string_view(p) == \"text\", or the addresses as "
+                "static_cast<const void*>(p) == static_cast<const void*>(q)");
+}
+
 template <Comparison Op, class L, class R>
 constexpr bool compare(const L& left, const R& right) {
   if constexpr (IntegerValue<L> && IntegerValue<R>) {
@@ -182,30 +200,36 @@ struct CapturedLeft {
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::Equal> operator==(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::NotEqual> operator!=(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::Less> operator<(const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::LessEqual> operator<=(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::Greater> operator>(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::GreaterEqual> operator>=(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>

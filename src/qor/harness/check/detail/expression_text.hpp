@@ -32,12 +32,14 @@ ComparisonSplit splitComparison(std::string_view expression) noexcept;
 bool isNumberLiteral(std::string_view text) noexcept;
 // A string or character literal, with its prefix (u8"a", L'b', R"(c)").
 bool isTextLiteral(std::string_view text) noexcept;
+// true, false or nullptr.
+bool isKeywordLiteral(std::string_view text) noexcept;
 
 // One operand's text within the expression, spaces around it dropped.
 struct OperandText {
   std::size_t offset = 0;
   std::size_t length = 0;
-  // A number or text literal: its value is its text, so it gets no "was" line.
+  // A number, text or keyword literal: its value is its text, so it gets no "was" line.
   bool isLiteral = false;
 };
 
