@@ -17,6 +17,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "qor/harness/run/detail/harness_state.hpp"
@@ -222,6 +223,57 @@ TEST(OperandTextTest, ValuesAreReadWithinTheirBounds) {
                        "\"..., ...}");
   EXPECT_EQ(valueText(std::tuple{huge, 1, 'c'}),
             "(\"" + std::string(MaxValueTextBytes - 3, 'a') + "\"..., ...)");
+}
+
+struct Plain {
+  int first;
+  int second;
+};
+
+struct WithVirtuals {
+  virtual ~WithVirtuals() = default;
+  virtual void first() {}
+  virtual void second() {}
+  void plain() {}
+};
+
+// Values shown as a reader expects them: a member pointer by what it points to, a smart pointer
+// as the pointer it holds, a variant as the value it holds, and an optional inside an optional
+// apart from an empty one.
+TEST(OperandTextTest, ValuesShowAsAReaderExpects) {
+  int object = 4;
+  const std::unique_ptr<int> owned = std::make_unique<int>(5);
+  const std::shared_ptr<char> shared = std::make_shared<char>('x');
+  const std::unique_ptr<char[]> text = std::make_unique<char[]>(4);
+  const auto addressText = [](const void* address) { return valueText(address); };
+  using Optional2 = std::optional<std::optional<int>>;
+  const struct {
+    std::string shown;
+    std::string expected;
+  } rows[] = {
+      {valueText(&Plain::second), "member at offset " + std::to_string(offsetof(Plain, second))},
+      {valueText(&Plain::first), "member at offset 0"},
+      {valueText(static_cast<int Plain::*>(nullptr)), "nullptr"},
+      {valueText(&WithVirtuals::second), "virtual member function in slot 3"},
+      {valueText(&WithVirtuals::plain).substr(0, 21), "member function at 0x"},
+      {valueText(static_cast<void (WithVirtuals::*)()>(nullptr)), "nullptr"},
+      {valueText(std::unique_ptr<int>()), "nullptr"},
+      {valueText(std::shared_ptr<int>()), "nullptr"},
+      {valueText(owned), addressText(owned.get())},
+      {valueText(shared), addressText(shared.get())},
+      {valueText(text), addressText(text.get())},
+      {valueText(std::variant<int, std::string>(std::string("x"))), "\"x\""},
+      {valueText(std::variant<int, std::string>(3)), "3"},
+      {valueText(std::variant<std::monostate, int>()), "monostate"},
+      {valueText(std::monostate{}), "monostate"},
+      {valueText(std::variant<int*, double>(&object)), addressText(&object)},
+      {valueText(Optional2()), "nullopt"},
+      {valueText(Optional2(std::optional<int>())), "{nullopt}"},
+      {valueText(Optional2(std::optional<int>(4))), "{4}"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.shown, row.expected);
+  }
 }
 
 TEST(CheckComparisonTest, MixedTypesCompareByValue) {

@@ -281,6 +281,43 @@ void ValueText::pointer(const void* address) {
   }
 }
 
+void ValueText::memberPointer(const void* bytes, std::size_t size, bool function) {
+  // The Itanium C++ ABI's member pointers, which GCC and Clang use on x86-64: a data member's
+  // is its offset; a member function's is {address, this adjustment}, with the address odd for a
+  // virtual function, then 1 + the offset of its slot in the vtable.
+  std::string& out = *target_;
+  if (!function && size == sizeof(std::ptrdiff_t)) {
+    std::ptrdiff_t offset = 0;
+    std::memcpy(&offset, bytes, sizeof offset);
+    out += "member at offset ";
+    text::addInt(out, static_cast<std::int64_t>(offset));
+    return;
+  }
+  struct FunctionMember {
+    std::uintptr_t address;
+    std::ptrdiff_t adjustment;
+  };
+  if (!function || size != sizeof(FunctionMember)) {
+    out += function ? "member function" : "member";
+    return;
+  }
+  FunctionMember member{};
+  std::memcpy(&member, bytes, sizeof member);
+  if ((member.address & 1U) != 0) {
+    out += "virtual member function in slot ";
+    text::addInt(out, static_cast<std::int64_t>((member.address - 1) / sizeof(void*)));
+  } else {
+    out += "member function at ";
+    pointer(reinterpret_cast<const void*>(member.address));
+  }
+  if (member.adjustment != 0) {
+    out += member.adjustment > 0 ? " (this + " : " (this - ";
+    const std::int64_t adjustment = member.adjustment;
+    text::addInt(out, adjustment > 0 ? adjustment : -adjustment);
+    out += ')';
+  }
+}
+
 void ValueText::streamed(void (*write)(std::ostream&, const void*), const void* value) {
   std::ostringstream stream;
   write(stream, value);

@@ -1,9 +1,14 @@
 // How a check shows a value in its "<operand> was <value>" line. Numbers in the system's number
 // text (a float in its own shortest text, a long double exact enough to read back, 128-bit
 // integers exact); bool as true/false; characters in single quotes; narrow, wide and UTF-8
-// strings in double quotes with escapes; pointers in hex or nullptr; std::byte as 0xNN; enums as
-// their underlying integer; std::optional as its value or nullopt; pairs and tuples as (a, b);
-// ranges as {a, b, c} and maps as {key: value}, cut after MaxShownElements with "...".
+// strings in double quotes with escapes; pointers in hex or nullptr, and unique_ptr and
+// shared_ptr as the pointer they hold; member pointers by a data member's offset or a member
+// function's address or slot; std::byte as 0xNN; enums as their underlying integer;
+// std::optional as its value or nullopt (an optional inside one braced: {nullopt});
+// std::variant as the value it holds, std::monostate as monostate; pairs and tuples as (a, b);
+// ranges and built-in arrays as {a, b, c} and maps as {key: value}, cut after MaxShownElements
+// with "..."; a character array as a string to its first NUL, never past its end. The whole text
+// of a value is cut after MaxValueTextBytes.
 //
 // A type of one's own is shown through a toString(const T&) declared in its namespace, or in
 // namespace qor for a type one does not own (a customisation point found at the check), else
@@ -21,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "qor/harness/check/detail/int128.hpp"
 
@@ -89,6 +95,9 @@ class ValueText {
   void character(char32_t code);
   void byte(unsigned char value);
   void pointer(const void* address);
+  // A member pointer that is not null, from its bytes: a data member's offset, a member
+  // function's address or virtual slot.
+  void memberPointer(const void* bytes, std::size_t size, bool function);
   // What operator<< writes for the value.
   void streamed(void (*write)(std::ostream&, const void*), const void* value);
   // "{?} (<size> bytes)", for a value that cannot be shown.
@@ -169,6 +178,18 @@ concept OptionalLike = requires(const T& optional) {
   optional.value();
 };
 
+// std::unique_ptr (of arrays too), std::shared_ptr and their kind: a raw pointer inside.
+template <class T>
+concept SmartPointer = requires(const T& pointer) {
+  typename T::element_type;
+  requires std::is_pointer_v<decltype(pointer.get())>;
+};
+
+template <class T>
+concept VariantLike = requires {
+  std::variant_size<T>::value;
+};
+
 // A map's element: a pair whose key is const.
 template <class T>
 concept KeyValue = requires(const T& element) {
@@ -238,6 +259,8 @@ void writeValue(ValueText& out, const T& value) {
     out.plain("nullptr");
   } else if constexpr (std::same_as<Decayed, std::nullopt_t>) {
     out.plain("nullopt");
+  } else if constexpr (std::same_as<Decayed, std::monostate>) {
+    out.plain("monostate");
   } else if constexpr (std::same_as<Decayed, bool>) {
     out.boolean(value);
   } else if constexpr (OrderingType<Decayed>) {
@@ -328,13 +351,38 @@ void writeValue(ValueText& out, const T& value) {
     } else {
       out.pointer(const_cast<const void*>(static_cast<const volatile void*>(value)));
     }
+  } else if constexpr (std::is_member_pointer_v<Decayed>) {
+    if (value == nullptr) {
+      out.plain("nullptr");
+    } else {
+      out.memberPointer(&value, sizeof value, std::is_member_function_pointer_v<Decayed>);
+    }
+  } else if constexpr (SmartPointer<Decayed>) {
+    // The pointer it holds, as a pointer: a char's is an address here, not a text.
+    if (value.get() == nullptr) {
+      out.plain("nullptr");
+    } else {
+      out.pointer(const_cast<const void*>(static_cast<const volatile void*>(value.get())));
+    }
   } else if constexpr (Streamable<Decayed>) {
     out.streamed(&streamValue<Decayed>, &value);
   } else if constexpr (OptionalLike<Decayed>) {
-    if (value) {
-      ::qor::harness::writeValue(out, *value);
-    } else {
+    if (!value) {
       out.plain("nullopt");
+    } else if constexpr (OptionalLike<std::remove_cvref_t<decltype(*value)>>) {
+      // An optional inside an optional: braced, so that an engaged one holding nullopt is not
+      // read as an empty one.
+      out.plain("{");
+      ::qor::harness::writeValue(out, *value);
+      out.plain("}");
+    } else {
+      ::qor::harness::writeValue(out, *value);
+    }
+  } else if constexpr (VariantLike<Decayed>) {
+    if (value.valueless_by_exception()) {
+      out.plain("valueless");
+    } else {
+      std::visit([&out](const auto& held) { ::qor::harness::writeValue(out, held); }, value);
     }
   } else if constexpr (RangeOfItself<Decayed>) {
     out.unshowable(sizeof(Decayed));
