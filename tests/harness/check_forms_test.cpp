@@ -379,7 +379,7 @@ TEST_F(CheckFormsTest, RaisesHoldsOnlyForItsType) {
       (std::vector<std::string>{
           at(line + 3, 19, "static_cast<void>(0) raises std::exception") + " | nothing was raised",
           at(line + 4, 19, "raiseValueError() raises std::out_of_range") +
-              " | ValueError was raised: bad",
+              " | ValueError was raised: \"bad\"",
           at(line + 5, 19, "throw 7 raises std::exception") + " | int was raised"}));
 }
 

@@ -288,11 +288,28 @@ TEST_F(CheckFailureTest, AnUnwantedRaiseIsNamedByItsDynamicType) {
   });
   ASSERT_EQ(failures.size(), 4U);
   EXPECT_EQ(failures[0].check->operands.at(0).text, "(anonymous namespace)::DerivedError");
-  EXPECT_EQ(failures[0].check->operands.at(0).value, "raised: derived");
+  EXPECT_EQ(failures[0].check->operands.at(0).value, "raised: \"derived\"");
   EXPECT_EQ(failures[1].check->operands.at(0).text, "std::out_of_range");
   EXPECT_EQ(failures[2].check->operands.at(0).text, "int");
   EXPECT_EQ(failures[3].check->operands.at(0).text, "ValueError");
-  EXPECT_EQ(failures[3].check->operands.at(0).value, "raised: bad");
+  EXPECT_EQ(failures[3].check->operands.at(0).value, "raised: \"bad\"");
+  EXPECT_EQ(failures[2].check->operands.at(0).value, "raised");
+}
+
+// The message of an unwanted exception is quoted like any string value, so that its spaces,
+// line breaks and control bytes show.
+TEST_F(CheckFailureTest, AnUnwantedRaisesMessageIsQuoted) {
+  const auto failures = failuresOf([] {
+    QOR_CHK_NO_RAISE(throw std::runtime_error(" two  spaces "));
+    QOR_CHK_RAISES(throw std::logic_error("line\nbreak\t\x1b"), std::out_of_range);
+    QOR_CHK_RAISES_WITH(throw std::runtime_error("quote \" and \\"), std::runtime_error, "x");
+    QOR_CHK_NO_RAISE(throw std::runtime_error(""));
+  });
+  ASSERT_EQ(failures.size(), 4U);
+  EXPECT_EQ(failures[0].check->operands.at(0).value, "raised: \" two  spaces \"");
+  EXPECT_EQ(failures[1].check->operands.at(0).value, "raised: \"line\\nbreak\\t\\x1B\"");
+  EXPECT_EQ(failures[2].check->operands.at(0).value, "raised: \"quote \\\" and \\\\\"");
+  EXPECT_EQ(failures[3].check->operands.at(0).value, "raised");
 }
 
 // A context line whose text cannot be made is left out; the failure is reported whole.

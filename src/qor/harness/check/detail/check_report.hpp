@@ -35,7 +35,8 @@ void reportNearFailure(const CheckSite& site, std::string_view actualText,
 // A raises-check that saw nothing raised.
 void reportNothingRaised(const CheckSite& site, bool fatal);
 // Inside the handler of an exception a raises-check did not want: "<type> was raised:
-// <message>". An exception that ends or skips the test is rethrown instead: no check may stop it.
+// "<message>"", the message quoted as a string value. An exception that ends or skips the test is
+// rethrown instead: no check may stop it.
 void reportUnwantedRaise(const CheckSite& site, bool fatal);
 // Inside a handler: an exception that ends or skips the test is rethrown.
 void rethrowIfTestControl();
