@@ -17,6 +17,13 @@
 #include "qor/harness/check/detail/near.hpp"
 #include "qor/runtime/frames.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Comparison")
+#ifdef Comparison
+#undef Comparison
+#endif
+
 namespace qor::harness {
 
 namespace detail {
@@ -117,3 +124,5 @@ void verifyNear(const CheckSite& site, std::string_view actualText, std::string_
     QOR_AT(::qor::harness::verifyNear(qorCheckSite_, #actual, #expected, #tolerance, (actual), \
                                       (expected), (tolerance)));                               \
   } while (false)
+
+#pragma pop_macro("Comparison")

@@ -264,7 +264,10 @@ void writeValue(ValueText& out, const T& value) {
   } else if constexpr (std::same_as<Decayed, bool>) {
     out.boolean(value);
   } else if constexpr (OrderingType<Decayed>) {
-    out.plain(value < 0 ? "less" : value > 0 ? "greater" : value == 0 ? "equal" : "unordered");
+    out.plain(std::is_lt(value)   ? "less"
+              : std::is_gt(value) ? "greater"
+              : std::is_eq(value) ? "equal"
+                                  : "unordered");
   } else if constexpr (CharacterType<Decayed>) {
     if constexpr (std::same_as<Decayed, char> || std::same_as<Decayed, char8_t>) {
       out.byteCharacter(static_cast<unsigned char>(value));

@@ -11,6 +11,13 @@
 #include "qor/harness/check/detail/expression_text.hpp"
 #include "qor/harness/check/operand_text.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Comparison")
+#ifdef Comparison
+#undef Comparison
+#endif
+
 namespace qor::harness {
 
 // The text of a value as a failed check shows it.
@@ -48,3 +55,5 @@ void dropUnwoundContextLines() noexcept;
 bool raisedMessageIs(std::string_view message);
 
 }  // namespace qor::harness
+
+#pragma pop_macro("Comparison")

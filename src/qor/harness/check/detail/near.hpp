@@ -9,6 +9,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "qor/harness/check/detail/decompose.hpp"
 #include "qor/harness/check/detail/int128.hpp"
 
 namespace qor::harness::detail {
@@ -16,17 +17,6 @@ namespace qor::harness::detail {
 // The numbers QOR_CHK_NEAR takes: integers (the 128-bit ones too), characters, bool, floats.
 template <class T>
 concept NearNumber = AnyInteger<T> || std::floating_point<T>;
-
-// A conversion that is left out where the type already is the one wanted, so that strict
-// warnings see neither an implicit conversion nor a useless cast.
-template <class To, class From>
-constexpr To convertTo(From value) noexcept {
-  if constexpr (std::same_as<To, From>) {
-    return value;
-  } else {
-    return static_cast<To>(value);
-  }
-}
 
 // 2^128, where an unsigned 128-bit distance wraps.
 inline constexpr long double TwoTo128 = 0x1p128L;
