@@ -2,7 +2,17 @@
 // qor::harness_main, and a number formatted by qor::text, so that every qor library is used.
 // The suite named with "::" holds a test named with "*", characters that a filter reads as its
 // own syntax: CTest runs that test by its exact selector, and fails if it selects nothing.
+#include <compare>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "greeting.hpp"
@@ -42,3 +52,63 @@ QOR_TEST(forms, "checks on every kind of value") {
   QOR_CHK(input * 2 == output);
 }
 QOR_TEST_TYPES(forms, "typed", T, int, double) { QOR_CHK(T{} == T{}); }
+
+// Values of every kind the report can show, in checks that hold: each instantiates the text of
+// its operands all the same.
+namespace {
+enum class Colour : unsigned char { Red, Blue };
+struct Point {
+  int x;
+  int y;
+};
+}  // namespace
+
+QOR_TEST(forms, "checks on more kinds of value") {
+  const std::map<std::string, int> ages{{"ada", 36}};
+  const std::optional<std::optional<int>> nested{std::optional<int>{}};
+  const std::variant<std::monostate, int, std::string> held{std::string("x")};
+  const std::unique_ptr<int> owned = std::make_unique<int>(4);
+  const std::shared_ptr<const char> shared;
+  const int numbers[3] = {1, 2, 3};
+  const char letters[4] = {'a', 'b', 'c', 'd'};
+  const auto pair = std::pair{1, std::string("one")};
+  const auto tuple = std::tuple{'y', 0.5F, std::byte{0x1f}, L"wide", u8"utf8", Colour::Blue};
+  int Point::*const member = &Point::y;
+  QOR_CHK(ages.at("ada") == 36);
+  QOR_CHK(ages == ages);
+  QOR_CHK(nested != std::nullopt);
+  QOR_CHK(held == held);
+  QOR_CHK(owned != nullptr);
+  QOR_CHK(shared == nullptr);
+  QOR_CHK(numbers[2] == 3);
+  QOR_CHK(std::string_view(letters, 4) == "abcd");
+  QOR_CHK(pair == pair);
+  QOR_CHK(tuple == tuple);
+  QOR_CHK(member == &Point::y);
+  QOR_CHK(std::u32string(U"\u20ac") == U"\u20ac");
+  QOR_CHK(Colour::Red != Colour::Blue);
+  QOR_CAPTURE(numbers);
+  QOR_CAPTURE(letters);
+  QOR_CAPTURE(member);
+}
+
+// Checks whose operands C++ would convert on the way: an int against a float, a long long against
+// a double, an ordering against its named values, and a throw-expression in a raises-check.
+QOR_TEST(forms, "checks that convert their operands") {
+  const float f = 0.5F;
+  const double d = 0.25;
+  const long long big = 3LL;
+  QOR_CHK(f < 1);
+  QOR_CHK(d < 1LL);
+  QOR_CHK(f != d);
+  QOR_CHK(big > d);
+  QOR_CHK((big <=> 4LL) == std::strong_ordering::less);
+  QOR_CHK((d <=> 0.25) == 0);
+  QOR_CHK_NEAR(f, 0.5, 0);
+  QOR_CHK_NEAR(big, 3, 0.5F);
+  QOR_CHK_RAISES(throw 1, int);
+  QOR_CHK_RAISES_WITH(throw std::runtime_error("lost"), std::runtime_error, "lost");
+  QOR_CHK_RAISES_ANY(throw 2);
+  const int* none = nullptr;
+  QOR_CHK(none == nullptr);
+}

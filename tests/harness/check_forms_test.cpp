@@ -17,6 +17,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "qor/harness/run/detail/harness_state.hpp"
@@ -74,8 +75,33 @@ struct Opaque {
 template <class T>
 std::string valueText(const T& value) {
   std::string text;
-  qor::harness::ValueText out(&text);
-  qor::harness::writeValue(out, value);
+  qor::harness::appendValueText(text, value);
+  return text;
+}
+
+// A range whose one element is itself, as a std::filesystem::path of one name is.
+struct SelfRange {
+  const SelfRange* begin() const { return this; }
+  const SelfRange* end() const { return this + 1; }
+};
+
+// Text without a NUL, with more bytes right after it that are no part of it.
+struct Unterminated {
+  char text[4];
+  char after[4];
+};
+
+// A type whose own text may be long.
+struct Verbose {
+  std::string text;
+};
+std::string toString(const Verbose& verbose) { return verbose.text; }
+
+std::string repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += piece;
+  }
   return text;
 }
 
@@ -144,6 +170,106 @@ TEST(OperandTextTest, EachKindOfValue) {
        "-1267650600228229401496703205376"},
       {valueText(~static_cast<qor::harness::UnsignedInt128>(0)),
        "340282366920938463463374607431768211455"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.shown, row.expected);
+  }
+}
+
+// A value is read within its bounds and never without end: an array to its extent (a text to
+// its first NUL), a range of itself not at all, and the whole text cut after
+// MaxValueTextBytes, as a range is cut after its elements: with "...".
+TEST(OperandTextTest, ValuesAreReadWithinTheirBounds) {
+  using qor::harness::MaxValueTextBytes;
+  const Unterminated unterminated{{'a', 'b', 'c', 'd'}, {'x', 'y', 'z', '\0'}};
+  const char terminated[8] = "ab";
+  const char16_t units[3] = {u'h', u'\u00e9', u'!'};
+  const int numbers[3] = {1, 2, 3};
+  const int grid[2][2] = {{1, 2}, {3, 4}};
+  const char names[2][3] = {{'a', 'b', 'c'}, {'d', '\0', 'e'}};
+  const std::string huge(std::size_t{4} << 20, 'a');
+  const std::string quotedHuge = "\"" + std::string(MaxValueTextBytes - 2, 'a') + "\"...";
+  const std::string verbose = std::string(MaxValueTextBytes, 'v') + "...";
+  const struct {
+    std::string shown;
+    std::string expected;
+  } rows[] = {
+      {valueText(unterminated.text), "\"abcd\""},
+      {valueText(terminated), "\"ab\""},
+      {valueText(units), "\"h\xc3\xa9!\""},
+      {valueText(numbers), "{1, 2, 3}"},
+      {valueText(grid), "{{1, 2}, {3, 4}}"},
+      {valueText(names), "{\"abc\", \"d\"}"},
+      {valueText(SelfRange{}), "{?} (1 byte)"},
+      {valueText(huge), quotedHuge},
+      {valueText(std::string_view(huge.c_str())), quotedHuge},
+      {valueText(huge.c_str()), quotedHuge},
+      {valueText(Verbose{std::string(std::size_t{4} << 20, 'v')}), verbose},
+      {valueText(Verbose{std::string(MaxValueTextBytes, 'v')}),
+       std::string(MaxValueTextBytes, 'v')},
+      // The bound falls inside a two-byte sequence: the cut keeps sequences whole.
+      {valueText(Verbose{"x" + repeated("\xc3\xa9", MaxValueTextBytes)}),
+       "x" + repeated("\xc3\xa9", MaxValueTextBytes / 2 - 1) + "..."},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.shown, row.expected);
+  }
+  // A range of long texts stops before the element that finds the text full.
+  const std::vector<std::string> lines(40, std::string(1000, 'b'));
+  const std::string line = "\"" + std::string(1000, 'b') + "\"";
+  const std::string shown = valueText(lines);
+  EXPECT_EQ(shown, "{" + line + ", " + line + ", " + line + ", " + line + ", \"" +
+                       std::string(MaxValueTextBytes - 1 - 4 * line.size() - 4 * 2 - 2, 'b') +
+                       "\"..., ...}");
+  EXPECT_EQ(valueText(std::tuple{huge, 1, 'c'}),
+            "(\"" + std::string(MaxValueTextBytes - 3, 'a') + "\"..., ...)");
+}
+
+struct Plain {
+  int first;
+  int second;
+};
+
+struct WithVirtuals {
+  virtual ~WithVirtuals() = default;
+  virtual void first() {}
+  virtual void second() {}
+  void plain() {}
+};
+
+// Values shown as a reader expects them: a member pointer by what it points to, a smart pointer
+// as the pointer it holds, a variant as the value it holds, and an optional inside an optional
+// apart from an empty one.
+TEST(OperandTextTest, ValuesShowAsAReaderExpects) {
+  int object = 4;
+  const std::unique_ptr<int> owned = std::make_unique<int>(5);
+  const std::shared_ptr<char> shared = std::make_shared<char>('x');
+  const std::unique_ptr<char[]> text = std::make_unique<char[]>(4);
+  const auto addressText = [](const void* address) { return valueText(address); };
+  using Optional2 = std::optional<std::optional<int>>;
+  const struct {
+    std::string shown;
+    std::string expected;
+  } rows[] = {
+      {valueText(&Plain::second), "member at offset " + std::to_string(offsetof(Plain, second))},
+      {valueText(&Plain::first), "member at offset 0"},
+      {valueText(static_cast<int Plain::*>(nullptr)), "nullptr"},
+      {valueText(&WithVirtuals::second), "virtual member function in slot 3"},
+      {valueText(&WithVirtuals::plain).substr(0, 21), "member function at 0x"},
+      {valueText(static_cast<void (WithVirtuals::*)()>(nullptr)), "nullptr"},
+      {valueText(std::unique_ptr<int>()), "nullptr"},
+      {valueText(std::shared_ptr<int>()), "nullptr"},
+      {valueText(owned), addressText(owned.get())},
+      {valueText(shared), addressText(shared.get())},
+      {valueText(text), addressText(text.get())},
+      {valueText(std::variant<int, std::string>(std::string("x"))), "\"x\""},
+      {valueText(std::variant<int, std::string>(3)), "3"},
+      {valueText(std::variant<std::monostate, int>()), "monostate"},
+      {valueText(std::monostate{}), "monostate"},
+      {valueText(std::variant<int*, double>(&object)), addressText(&object)},
+      {valueText(Optional2()), "nullopt"},
+      {valueText(Optional2(std::optional<int>())), "{nullopt}"},
+      {valueText(Optional2(std::optional<int>(4))), "{4}"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.shown, row.expected);
@@ -253,7 +379,7 @@ TEST_F(CheckFormsTest, RaisesHoldsOnlyForItsType) {
       (std::vector<std::string>{
           at(line + 3, 19, "static_cast<void>(0) raises std::exception") + " | nothing was raised",
           at(line + 4, 19, "raiseValueError() raises std::out_of_range") +
-              " | ValueError was raised: bad",
+              " | ValueError was raised: \"bad\"",
           at(line + 5, 19, "throw 7 raises std::exception") + " | int was raised"}));
 }
 

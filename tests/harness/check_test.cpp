@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "qor/harness/check/detail/type_name.hpp"
@@ -33,6 +36,11 @@ using std::abs;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr long double LongInfinity = std::numeric_limits<long double>::infinity();
+constexpr std::int64_t TwoTo53 = std::int64_t{1} << 53;
+constexpr std::int64_t I64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t I64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t U64Max = std::numeric_limits<std::uint64_t>::max();
 
 template <class Left, class Right>
 bool holds(Left left, Comparison comparison, Right right) {
@@ -93,6 +101,54 @@ TEST(CheckComparisonTest, IntegersCompareByValueWhateverTheirSignedness) {
 }
 
 class CheckFailureTest : public HarnessFixture {};
+
+// QOR_CHK_NEAR measures the distance in the operands' own precision: integers exactly, floating
+// values in the widest floating type among the operands; equal values hold, infinities included,
+// and a NaN anywhere fails.
+TEST_F(CheckFailureTest, NearMeasuresInTheOperandsOwnPrecision) {
+  const qor::harness::Int128 minus2To100 = -(static_cast<qor::harness::Int128>(1) << 100);
+  const std::vector<std::pair<std::function<void()>, bool>> rows = {
+      {[] { QOR_CHK_NEAR(TwoTo53 + 1, TwoTo53, 0); }, false},
+      {[] { QOR_CHK_NEAR(TwoTo53 + 1, TwoTo53, 1); }, true},
+      {[] { QOR_CHK_NEAR(U64Max, U64Max - 1, 0); }, false},
+      {[] { QOR_CHK_NEAR(U64Max, U64Max - 1, 1U); }, true},
+      {[] { QOR_CHK_NEAR(U64Max, U64Max, 0); }, true},
+      {[] { QOR_CHK_NEAR(I64Min, I64Max, U64Max); }, true},
+      {[] { QOR_CHK_NEAR(I64Min, I64Max, U64Max - 1); }, false},
+      {[] { QOR_CHK_NEAR(I64Max, I64Min, 1.8446744073709552e19); }, true},
+      {[] { QOR_CHK_NEAR(I64Max, I64Min, 1.8446744073709550e19); }, false},
+      {[=] { QOR_CHK_NEAR(minus2To100, minus2To100 + 3, 3); }, true},
+      {[=] { QOR_CHK_NEAR(minus2To100, minus2To100 + 3, 2.5); }, false},
+      {[] { QOR_CHK_NEAR(3, 4, 0.5); }, false},
+      {[] { QOR_CHK_NEAR(3, 4, 1.0F); }, true},
+      {[] { QOR_CHK_NEAR(-2, 2U, 4); }, true},
+      {[] { QOR_CHK_NEAR(7, 7, -1); }, true},
+      {[] { QOR_CHK_NEAR(TwoTo53 + 1, static_cast<double>(TwoTo53), 0); }, false},
+      {[] { QOR_CHK_NEAR(1.0L + 1e-18L, 1.0L, 0); },
+       std::numeric_limits<long double>::digits <= std::numeric_limits<double>::digits},
+      {[] { QOR_CHK_NEAR(1.0L + 1e-18L, 1.0, 0.0); },
+       std::numeric_limits<long double>::digits <= std::numeric_limits<double>::digits},
+      {[] { QOR_CHK_NEAR(1e400L, 2e400L, 1); }, false},
+      {[] { QOR_CHK_NEAR(1e400L, 2e400L, 1e401L); }, true},
+      {[] { QOR_CHK_NEAR(0.1F, 0.1, 0.0); }, false},
+      {[] { QOR_CHK_NEAR(25.5, 25.0, 0.5); }, true},
+      {[] { QOR_CHK_NEAR(1.0, 1.5, 0); }, false},
+      {[] { QOR_CHK_NEAR(1.0, 2.0, 1); }, true},
+      {[] { QOR_CHK_NEAR(0.0, 1e300, U64Max); }, false},
+      {[] { QOR_CHK_NEAR(Infinity, Infinity, 0.0); }, true},
+      {[] { QOR_CHK_NEAR(-LongInfinity, -LongInfinity, 0); }, true},
+      {[] { QOR_CHK_NEAR(-Infinity, Infinity, 1e308); }, false},
+      {[] { QOR_CHK_NEAR(1.0, 1e300, Infinity); }, true},
+      {[] { QOR_CHK_NEAR(NaN, NaN, Infinity); }, false},
+      {[] { QOR_CHK_NEAR(1.0, 1.0, NaN); }, false},
+      {[] { QOR_CHK_NEAR(1.0, 2.0, NaN); }, false},
+      {[] { QOR_CHK_NEAR(3, 4, NaN); }, false},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i);
+    EXPECT_EQ(failuresOf(rows[i].first).empty(), rows[i].second);
+  }
+}
 
 // A value whose text fails to be made.
 struct Unprintable {};
@@ -232,11 +288,28 @@ TEST_F(CheckFailureTest, AnUnwantedRaiseIsNamedByItsDynamicType) {
   });
   ASSERT_EQ(failures.size(), 4U);
   EXPECT_EQ(failures[0].check->operands.at(0).text, "(anonymous namespace)::DerivedError");
-  EXPECT_EQ(failures[0].check->operands.at(0).value, "raised: derived");
+  EXPECT_EQ(failures[0].check->operands.at(0).value, "raised: \"derived\"");
   EXPECT_EQ(failures[1].check->operands.at(0).text, "std::out_of_range");
   EXPECT_EQ(failures[2].check->operands.at(0).text, "int");
   EXPECT_EQ(failures[3].check->operands.at(0).text, "ValueError");
-  EXPECT_EQ(failures[3].check->operands.at(0).value, "raised: bad");
+  EXPECT_EQ(failures[3].check->operands.at(0).value, "raised: \"bad\"");
+  EXPECT_EQ(failures[2].check->operands.at(0).value, "raised");
+}
+
+// The message of an unwanted exception is quoted like any string value, so that its spaces,
+// line breaks and control bytes show.
+TEST_F(CheckFailureTest, AnUnwantedRaisesMessageIsQuoted) {
+  const auto failures = failuresOf([] {
+    QOR_CHK_NO_RAISE(throw std::runtime_error(" two  spaces "));
+    QOR_CHK_RAISES(throw std::logic_error("line\nbreak\t\x1b"), std::out_of_range);
+    QOR_CHK_RAISES_WITH(throw std::runtime_error("quote \" and \\"), std::runtime_error, "x");
+    QOR_CHK_NO_RAISE(throw std::runtime_error(""));
+  });
+  ASSERT_EQ(failures.size(), 4U);
+  EXPECT_EQ(failures[0].check->operands.at(0).value, "raised: \" two  spaces \"");
+  EXPECT_EQ(failures[1].check->operands.at(0).value, "raised: \"line\\nbreak\\t\\x1B\"");
+  EXPECT_EQ(failures[2].check->operands.at(0).value, "raised: \"quote \\\" and \\\\\"");
+  EXPECT_EQ(failures[3].check->operands.at(0).value, "raised");
 }
 
 // A context line whose text cannot be made is left out; the failure is reported whole.
@@ -258,6 +331,8 @@ TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {
   const double nan = NaN;
   const double limit = 45.0;
   const int count = 4;
+  const bool ready = false;
+  const int* const none = nullptr;
   // One check per row; each row's lines after the check's own.
   const std::vector<std::pair<std::function<void()>, std::vector<std::string>>> rows = {
       {[&] { QOR_CHK(rate == 45.0); }, {"rate was 26.0"}},
@@ -268,6 +343,9 @@ TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {
       {[&] { QOR_CHK(nan == limit); }, {"nan was nan", "limit was 45.0"}},
       {[&] { QOR_CHK(count == 3); }, {"count was 4"}},
       {[&] { QOR_CHK(count - 5 > 0); }, {"count - 5 was -1"}},
+      {[&] { QOR_CHK(ready == true); }, {"ready was false"}},
+      {[&] { QOR_CHK(false == !ready); }, {"!ready was true"}},
+      {[&] { QOR_CHK(none != nullptr); }, {"none was nullptr"}},
   };
   for (const auto& [check, operandLines] : rows) {
     const auto failures = failuresOf(check);

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qor/harness/report/detail/line_writer.hpp"
+#include "qor/harness/report/detail/terminal_safe.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
 #include "qor/runtime/exceptions.hpp"
@@ -138,6 +140,23 @@ std::vector<LineCase> lineCases() {
        {suiteStarted("s"), failureOccurred({}, "a.cpp(3) test\nb.cpp(9) raiser\n")},
        "\n[Suite] s\na.cpp(3) test\nb.cpp(9) raiser\n\n    Unhandled exception:  [ValueError]\n"},
       {"no lines and no trace print nothing", all, false, {failureOccurred({}, "")}, ""},
+      // What a test names or prints reaches the terminal with its control characters escaped.
+      {"control characters in names",
+       all,
+       false,
+       {suiteStarted("s\x1b[2J"), testEnded("s", "t\n  [OK] u\r", TestStatus::FAILED)},
+       "\n[Suite] s\\x1B[2J\n  [FAILED] t\\x0A  [OK] u\\x0D\n"},
+      {"control characters in names styled",
+       all,
+       true,
+       {suiteStarted("s\x07"), testEnded("s", "t\x1b]0;title\x07", TestStatus::OK)},
+       "\x1b[1m\x1b[34m\n[Suite] \x1b[0ms\\x07\x1b[0m\n\x1b[1m\x1b[32m  [OK] "
+       "\x1b[0mt\\x1B]0;title\\x07\x1b[0m\n"},
+      {"control characters in failure lines",
+       all,
+       false,
+       {suiteStarted("s"), failureOccurred({"output of the test:", "\x1b[31mred\x1b[0m\tok"}, "")},
+       "\n[Suite] s\n    output of the test:\n    \\x1B[31mred\\x1B[0m\tok\n"},
       {"testStarted and suiteEnded print nothing", all, true, {testStarted, suiteEnded}, ""},
   };
 }
@@ -151,6 +170,36 @@ TEST(ConsoleFormatterTest, LineShapes) {
       step(formatter);
     }
     EXPECT_EQ(captured.text(), c.expected);
+  }
+}
+
+// Control characters are escaped byte by byte; valid UTF-8 (an em dash, an accent) and the tab
+// stay as they are, and text without a control character is not copied.
+TEST(TerminalSafeTest, EscapesControlCharactersOnly) {
+  const struct {
+    std::string text;
+    std::string expected;
+  } rows[] = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {"radar " + Dash + " caf\xc3\xa9\tcolumn", "radar " + Dash + " caf\xc3\xa9\tcolumn"},
+      {"\x1b[31mred", "\\x1B[31mred"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"a\nb\rc\x7f", "a\\x0Ab\\x0Dc\\x7F"},
+      // C1 controls, as a stray byte and encoded in UTF-8; other stray bytes stay.
+      {"\x9b"
+       "2J \xc2\x9b"
+       "2J \xc2\xa0 \xe9",
+       "\\x9B2J \\xC2\\x9B2J \xc2\xa0 \xe9"},
+      // A sequence cut short: its lead byte stays, its stray 0x80 is a C1 control.
+      {Dash.substr(0, 2) + "\x1b", "\xe2\\x80\\x1B"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::string escaped;
+    const std::string_view shown = qor::harness::terminalSafe(row.text, escaped);
+    EXPECT_EQ(shown, row.expected);
+    EXPECT_EQ(shown.data() == row.text.data(), row.text == row.expected);
   }
 }
 

@@ -110,6 +110,12 @@ TEST(CheckSiteTest, SplitsAtTheTopLevelComparison) {
       {"f('>') <= 1", Comparison::LessEqual, "f('>')", false, "1", true},
       {"v[i > 1] != w", Comparison::NotEqual, "v[i > 1]", false, "w", false},
       {"x + 1'000 < n", Comparison::Less, "x + 1'000", false, "n", false},
+      // true, false and nullptr are literals too; a name that starts like one is not.
+      {"ready == true", Comparison::Equal, "ready", false, "true", true},
+      {"false != done", Comparison::NotEqual, "false", true, "done", false},
+      {"p == nullptr", Comparison::Equal, "p", false, "nullptr", true},
+      {"trueCount == falsehoods", Comparison::Equal, "trueCount", false, "falsehoods", false},
+      {"nullptr_value != q", Comparison::NotEqual, "nullptr_value", false, "q", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expression);

@@ -8,6 +8,13 @@
 
 #include "qor/runtime/exceptions.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Exception")
+#ifdef Exception
+#undef Exception
+#endif
+
 namespace qor::runtime {
 
 // Writes the current frame stack's text to stderr.
@@ -23,3 +30,5 @@ void reportUnhandledError(const Exception& e);
 void showErrorMessage2(std::string_view text);
 
 }  // namespace qor::runtime
+
+#pragma pop_macro("Exception")

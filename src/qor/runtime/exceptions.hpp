@@ -10,6 +10,13 @@
 #include <utility>
 #include <vector>
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Exception")
+#ifdef Exception
+#undef Exception
+#endif
+
 namespace qor::runtime {
 
 struct TraceEntry {
@@ -24,6 +31,13 @@ inline constexpr const char* ForeignExceptionName = "<foreign exception>";
 // Line values of the marker entries that open and close a re-raise block.
 inline constexpr std::int64_t ReraiseBlockStart = -10;
 inline constexpr std::int64_t ReraiseBlockEnd = -100;
+
+// The classes are defined whole here, so their vtables are emitted where they are used: Clang's
+// -Wweak-vtables, which a strict user may turn on, is quiet about them.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wweak-vtables"
+#endif
 
 class Exception : public std::exception {
  public:
@@ -81,6 +95,10 @@ class ObjectConversionDefect : public Defect {
   using Defect::Defect;
 };
 
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
 // The bookkeeping of a raise: fills an empty name with typeName; records the current frame
 // stack into an empty trace, or appends it as a re-raise block to a trace already recorded;
 // links the exception being handled as `up`.
@@ -102,3 +120,5 @@ const Exception* getCurrentException() noexcept;
 std::string getCurrentExceptionMsg();
 
 }  // namespace qor::runtime
+
+#pragma pop_macro("Exception")

@@ -14,6 +14,18 @@
 
 #include "qor/runtime/detail/call_depth.hpp"
 
+// Around a constinit declaration in a header, for a user who turns on Clang's -Weverything less
+// -Wpre-c++20-compat: Clang 14 files its note that constinit is new in C++20 under -Wc++20-compat
+// instead (misfiled; later versions file it under -Wpre-c++20-compat).
+#if defined(__clang__)
+#define QOR_CONSTINIT_BEGIN_ \
+  _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wc++20-compat\"")
+#define QOR_CONSTINIT_END_ _Pragma("clang diagnostic pop")
+#else
+#define QOR_CONSTINIT_BEGIN_
+#define QOR_CONSTINIT_END_
+#endif
+
 // The depth at which a runaway recursion is stopped; a build may set it with -DqorCallDepthLimit=N.
 #ifndef qorCallDepthLimit
 #define qorCallDepthLimit 2000
@@ -53,7 +65,9 @@ struct alignas(16) Frame {
 #else
 #define QOR_FRAME_TLS_MODEL "local-exec"
 #endif
+QOR_CONSTINIT_BEGIN_
 extern thread_local constinit Frame* framePtr __attribute__((tls_model(QOR_FRAME_TLS_MODEL)));
+QOR_CONSTINIT_END_
 
 // The call depth of a frame whose caller's frame is `caller`.
 inline std::int16_t depthBelow(const Frame* caller) noexcept {
@@ -167,8 +181,10 @@ inline constexpr ::qor::runtime::NoOwnFrame qorFrame_{};
 // First line of every frame-keeping procedure: the frame is named after the function. Its
 // constant part is a template made at compile time, copied into the frame on each entry.
 #define QOR_FRAME()                                                                              \
+  QOR_CONSTINIT_BEGIN_                                                                           \
   static constinit const ::qor::runtime::Frame qorFrameTemplate_{nullptr, __func__, 0, __FILE__, \
                                                                  0};                             \
+  QOR_CONSTINIT_END_                                                                             \
   ::qor::runtime::Frame qorFrame_;                                                               \
   const ::qor::runtime::FrameGuard qorFrameGuard_(qorFrame_, qorFrameTemplate_)
 // The frame of module-level code, named after its module ("test_radar_lock"); the name may be

@@ -8,6 +8,13 @@
 
 #include "qor/runtime/exceptions.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Exception")
+#ifdef Exception
+#undef Exception
+#endif
+
 namespace qor::runtime {
 
 // Characters reserved up front for a report and for the text of a recorded trace.
@@ -22,3 +29,5 @@ std::string getStackTrace(const Exception* e);
 void rawWriteStackTrace(std::string& text);
 
 }  // namespace qor::runtime
+
+#pragma pop_macro("Exception")

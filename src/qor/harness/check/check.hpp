@@ -10,12 +10,19 @@
 
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
 
 #include "qor/harness/check/detail/check_report.hpp"
 #include "qor/harness/check/detail/check_site.hpp"
 #include "qor/harness/check/detail/decompose.hpp"
+#include "qor/harness/check/detail/near.hpp"
 #include "qor/runtime/frames.hpp"
+
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Comparison")
+#ifdef Comparison
+#undef Comparison
+#endif
 
 namespace qor::harness {
 
@@ -66,19 +73,16 @@ void verifyCheck(const CheckSite& site, bool fatal, const Outcome& outcome) {
   }
 }
 
-// QOR_CHK_NEAR: |actual - expected| <= tolerance. Equal values hold (infinities included); a NaN
-// anywhere fails.
+// QOR_CHK_NEAR: |actual - expected| <= tolerance, measured in the operands' own precision
+// (detail/near.hpp). Equal values hold (infinities included); a NaN anywhere fails.
 template <class Actual, class Expected, class Tolerance>
 void verifyNear(const CheckSite& site, std::string_view actualText, std::string_view expectedText,
                 std::string_view toleranceText, const Actual& actual, const Expected& expected,
                 const Tolerance& tolerance) {
-  static_assert(std::is_arithmetic_v<Actual> && std::is_arithmetic_v<Expected> &&
-                    std::is_arithmetic_v<Tolerance>,
-                "QOR_CHK_NEAR compares numbers");
-  const auto a = static_cast<double>(actual);
-  const auto b = static_cast<double>(expected);
-  const double distance = a < b ? b - a : a - b;
-  if (a == b || distance <= static_cast<double>(tolerance)) [[likely]] {
+  static_assert(
+      detail::NearNumber<Actual> && detail::NearNumber<Expected> && detail::NearNumber<Tolerance>,
+      "QOR_CHK_NEAR compares numbers");
+  if (detail::isNear(actual, expected, tolerance)) [[likely]] {
     return;
   }
   detail::failNear(site, actualText, expectedText, toleranceText, actual, expected, tolerance);
@@ -120,3 +124,5 @@ void verifyNear(const CheckSite& site, std::string_view actualText, std::string_
     QOR_AT(::qor::harness::verifyNear(qorCheckSite_, #actual, #expected, #tolerance, (actual), \
                                       (expected), (tolerance)));                               \
   } while (false)
+
+#pragma pop_macro("Comparison")

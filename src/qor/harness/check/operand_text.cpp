@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -99,20 +100,64 @@ void appendUnsigned128(std::string& out, UnsignedInt128 value) {
 
 }  // namespace
 
+std::size_t ValueText::limit() const noexcept {
+  return maxBytes_ > NoBound - start_ ? NoBound : start_ + maxBytes_;
+}
+
+template <class Next>
+void ValueText::writeQuoted(Next next) {
+  std::string& out = *target_;
+  const std::size_t limit = this->limit();
+  out += '"';
+  for (;;) {
+    const std::size_t before = out.size();
+    if (!next(out)) {
+      break;
+    }
+    // The closing quote must still fit.
+    if (out.size() >= limit) {
+      out.resize(before);
+      out += "\"...";
+      cut_ = true;
+      return;
+    }
+  }
+  out += '"';
+}
+
 void ValueText::plain(std::string_view text) { target_->append(text); }
 
-void ValueText::quoted(std::string_view bytes) {
+void ValueText::made(std::string_view text) {
   std::string& out = *target_;
-  out += '"';
+  const std::size_t limit = this->limit();
+  const std::size_t room = out.size() < limit ? limit - out.size() : 0;
+  if (text.size() <= room) {
+    out.append(text);
+    return;
+  }
+  // Cut before a byte that continues a UTF-8 sequence, so that no sequence is split.
+  std::size_t length = room;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+    --length;
+  }
+  out.append(text.substr(0, length));
+  out += "...";
+  cut_ = true;
+}
+
+void ValueText::quoted(std::string_view bytes) {
   std::size_t i = 0;
-  while (i < bytes.size()) {
+  writeQuoted([&](std::string& out) {
+    if (i == bytes.size()) {
+      return false;
+    }
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte < 0x80) {
       if (!appendEscaped(out, byte, '"')) {
         out += static_cast<char>(byte);
       }
       ++i;
-      continue;
+      return true;
     }
     const std::size_t length = text::wellFormedUtf8Length(bytes.substr(i));
     if (length == 0) {
@@ -122,14 +167,18 @@ void ValueText::quoted(std::string_view bytes) {
       out.append(bytes.substr(i, length));
       i += length;
     }
-  }
-  out += '"';
+    return true;
+  });
 }
 
+void ValueText::quotedCString(const char* text) { quoted({text, ::strnlen(text, readBound())}); }
+
 void ValueText::quotedUnits(const char16_t* units, std::size_t count) {
-  std::string& out = *target_;
-  out += '"';
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  writeQuoted([&](std::string& out) {
+    if (i == count) {
+      return false;
+    }
     char32_t code = units[i];
     // A high surrogate followed by a low one is one code point.
     if (code >= 0xD800 && code <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
@@ -137,18 +186,21 @@ void ValueText::quotedUnits(const char16_t* units, std::size_t count) {
       code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     }
+    ++i;
     appendCodePoint(out, code, '"');
-  }
-  out += '"';
+    return true;
+  });
 }
 
 void ValueText::quotedUnits(const char32_t* units, std::size_t count) {
-  std::string& out = *target_;
-  out += '"';
-  for (std::size_t i = 0; i < count; ++i) {
-    appendCodePoint(out, units[i], '"');
-  }
-  out += '"';
+  std::size_t i = 0;
+  writeQuoted([&](std::string& out) {
+    if (i == count) {
+      return false;
+    }
+    appendCodePoint(out, units[i++], '"');
+    return true;
+  });
 }
 
 void ValueText::signedInteger(std::int64_t value) { text::addInt(*target_, value); }
@@ -229,10 +281,47 @@ void ValueText::pointer(const void* address) {
   }
 }
 
+void ValueText::memberPointer(const void* bytes, std::size_t size, bool function) {
+  // The Itanium C++ ABI's member pointers, which GCC and Clang use on x86-64: a data member's
+  // is its offset; a member function's is {address, this adjustment}, with the address odd for a
+  // virtual function, then 1 + the offset of its slot in the vtable.
+  std::string& out = *target_;
+  if (!function && size == sizeof(std::ptrdiff_t)) {
+    std::ptrdiff_t offset = 0;
+    std::memcpy(&offset, bytes, sizeof offset);
+    out += "member at offset ";
+    text::addInt(out, static_cast<std::int64_t>(offset));
+    return;
+  }
+  struct FunctionMember {
+    std::uintptr_t address;
+    std::ptrdiff_t adjustment;
+  };
+  if (!function || size != sizeof(FunctionMember)) {
+    out += function ? "member function" : "member";
+    return;
+  }
+  FunctionMember member{};
+  std::memcpy(&member, bytes, sizeof member);
+  if ((member.address & 1U) != 0) {
+    out += "virtual member function in slot ";
+    text::addInt(out, static_cast<std::int64_t>((member.address - 1) / sizeof(void*)));
+  } else {
+    out += "member function at ";
+    pointer(reinterpret_cast<const void*>(member.address));
+  }
+  if (member.adjustment != 0) {
+    out += member.adjustment > 0 ? " (this + " : " (this - ";
+    const std::int64_t adjustment = member.adjustment;
+    text::addInt(out, adjustment > 0 ? adjustment : -adjustment);
+    out += ')';
+  }
+}
+
 void ValueText::streamed(void (*write)(std::ostream&, const void*), const void* value) {
   std::ostringstream stream;
   write(stream, value);
-  target_->append(stream.str());
+  made(stream.view());
 }
 
 void ValueText::unshowable(std::size_t size) {

@@ -1,9 +1,14 @@
 // How a check shows a value in its "<operand> was <value>" line. Numbers in the system's number
 // text (a float in its own shortest text, a long double exact enough to read back, 128-bit
 // integers exact); bool as true/false; characters in single quotes; narrow, wide and UTF-8
-// strings in double quotes with escapes; pointers in hex or nullptr; std::byte as 0xNN; enums as
-// their underlying integer; std::optional as its value or nullopt; pairs and tuples as (a, b);
-// ranges as {a, b, c} and maps as {key: value}, cut after MaxShownElements with "...".
+// strings in double quotes with escapes; pointers in hex or nullptr, and unique_ptr and
+// shared_ptr as the pointer they hold; member pointers by a data member's offset or a member
+// function's address or slot; std::byte as 0xNN; enums as their underlying integer;
+// std::optional as its value or nullopt (an optional inside one braced: {nullopt});
+// std::variant as the value it holds, std::monostate as monostate; pairs and tuples as (a, b);
+// ranges and built-in arrays as {a, b, c} and maps as {key: value}, cut after MaxShownElements
+// with "..."; a character array as a string to its first NUL, never past its end. The whole text
+// of a value is cut after MaxValueTextBytes.
 //
 // A type of one's own is shown through a toString(const T&) declared in its namespace, or in
 // namespace qor for a type one does not own (a customisation point found at the check), else
@@ -21,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "qor/harness/check/detail/int128.hpp"
 
@@ -41,18 +47,35 @@ namespace qor::harness {
 
 // Elements of a range shown before the rest is cut to "...".
 inline constexpr std::size_t MaxShownElements = 32;
+// Bytes of one value's text past which the rest is cut to "...": a whole screen of text, and
+// a bound on how far a value is read.
+inline constexpr std::size_t MaxValueTextBytes = 4096;
 
-// The value text of one operand being written; each call appends.
+// The value text of one operand being written; each call appends. With a bound, the texts that
+// can grow without limit (strings, and what a toString or operator<< made) are cut where the
+// value's text reaches it, and ranges and tuples stop before their next element once it has.
 class ValueText {
  public:
-  explicit ValueText(std::string* target) noexcept : target_(target) {}
+  static constexpr std::size_t NoBound = static_cast<std::size_t>(-1);
 
+  explicit ValueText(std::string* target, std::size_t maxBytes = NoBound) noexcept
+      : target_(target), start_(target->size()), maxBytes_(maxBytes) {}
+
+  // Whether the value's text has reached its bound: what follows is cut.
+  bool full() const noexcept { return cut_ || target_->size() - start_ >= maxBytes_; }
+
+  // Written whole: the punctuation between a value's parts.
   void plain(std::string_view text);
+  // A text made by a toString or an operator<<: cut at the bound (on a UTF-8 sequence's
+  // boundary), and then followed by "...".
+  void made(std::string_view text);
   // In double quotes, with \" \\ \n \t escaped and \xNN for other control bytes and for bytes
-  // that are not valid UTF-8.
+  // that are not valid UTF-8. Cut at the bound as "<the start>"...
   void quoted(std::string_view bytes);
+  // A C string, read no further than the bound.
+  void quotedCString(const char* text);
   // A string of wide code units (UTF-16 or UTF-32 code units, or wchar_t), in double quotes as
-  // UTF-8; a unit that is no Unicode scalar value shows as \x{N}.
+  // UTF-8; a unit that is no Unicode scalar value shows as \x{N}. Cut as quoted() is.
   void quotedUnits(const char16_t* units, std::size_t count);
   void quotedUnits(const char32_t* units, std::size_t count);
   void signedInteger(std::int64_t value);
@@ -72,13 +95,29 @@ class ValueText {
   void character(char32_t code);
   void byte(unsigned char value);
   void pointer(const void* address);
+  // A member pointer that is not null, from its bytes: a data member's offset, a member
+  // function's address or virtual slot.
+  void memberPointer(const void* bytes, std::size_t size, bool function);
   // What operator<< writes for the value.
   void streamed(void (*write)(std::ostream&, const void*), const void* value);
   // "{?} (<size> bytes)", for a value that cannot be shown.
   void unshowable(std::size_t size);
 
+  // How many code units of a C string to read at most: past them the text is cut anyway.
+  std::size_t readBound() const noexcept { return maxBytes_ == NoBound ? NoBound : maxBytes_ + 1; }
+
  private:
+  // The size the target may reach before the value's text is cut.
+  std::size_t limit() const noexcept;
+  // Appends a quoted text whose pieces `next` appends one by one until it returns false, cut
+  // before the first piece that passes the limit.
+  template <class Next>
+  void writeQuoted(Next next);
+
   std::string* target_;
+  std::size_t start_;
+  std::size_t maxBytes_;
+  bool cut_ = false;
 };
 
 template <class T>
@@ -119,6 +158,13 @@ concept Range = requires(const T& range) {
   range.end();
 };
 
+// A range whose elements are of its own type, as std::filesystem::path is: showing an element
+// would show the range again, without end.
+template <class T>
+concept RangeOfItself = Range<T> && requires(const T& range) {
+  requires std::same_as<std::remove_cvref_t<decltype(*range.begin())>, T>;
+};
+
 template <class T>
 concept TupleLike = requires {
   std::tuple_size<T>::value;
@@ -130,6 +176,18 @@ concept OptionalLike = requires(const T& optional) {
   optional.has_value();
   *optional;
   optional.value();
+};
+
+// std::unique_ptr (of arrays too), std::shared_ptr and their kind: a raw pointer inside.
+template <class T>
+concept SmartPointer = requires(const T& pointer) {
+  typename T::element_type;
+  requires std::is_pointer_v<decltype(pointer.get())>;
+};
+
+template <class T>
+concept VariantLike = requires {
+  std::variant_size<T>::value;
 };
 
 // A map's element: a pair whose key is const.
@@ -145,21 +203,37 @@ void streamValue(std::ostream& stream, const void* value) {
   stream << *static_cast<const T*>(value);
 }
 
+// Once the value's text is full, the elements left are one "...".
 template <class Tuple, std::size_t... I>
 void writeTuple(ValueText& out, const Tuple& tuple, std::index_sequence<I...>) {
   using std::get;
   out.plain("(");
-  ((out.plain(I == 0 ? "" : ", "), ::qor::harness::writeValue(out, get<I>(tuple))), ...);
+  bool cut = false;
+  const auto writeElement = [&](std::size_t index, const auto& element) {
+    if (cut) {
+      return;
+    }
+    out.plain(index == 0 ? "" : ", ");
+    if (out.full()) {
+      out.plain("...");
+      cut = true;
+    } else {
+      ::qor::harness::writeValue(out, element);
+    }
+  };
+  (writeElement(I, get<I>(tuple)), ...);
   out.plain(")");
 }
 
+// Elements up to MaxShownElements, and while the value's text has room; "..." for the rest. A
+// built-in array is a range too.
 template <class T>
 void writeRange(ValueText& out, const T& range) {
   out.plain("{");
   std::size_t shown = 0;
   for (const auto& element : range) {
-    if (shown == MaxShownElements) {
-      out.plain(", ...");
+    if (shown == MaxShownElements || out.full()) {
+      out.plain(shown == 0 ? "..." : ", ...");
       break;
     }
     out.plain(shown == 0 ? "" : ", ");
@@ -185,10 +259,15 @@ void writeValue(ValueText& out, const T& value) {
     out.plain("nullptr");
   } else if constexpr (std::same_as<Decayed, std::nullopt_t>) {
     out.plain("nullopt");
+  } else if constexpr (std::same_as<Decayed, std::monostate>) {
+    out.plain("monostate");
   } else if constexpr (std::same_as<Decayed, bool>) {
     out.boolean(value);
   } else if constexpr (OrderingType<Decayed>) {
-    out.plain(value < 0 ? "less" : value > 0 ? "greater" : value == 0 ? "equal" : "unordered");
+    out.plain(std::is_lt(value)   ? "less"
+              : std::is_gt(value) ? "greater"
+              : std::is_eq(value) ? "equal"
+                                  : "unordered");
   } else if constexpr (CharacterType<Decayed>) {
     if constexpr (std::same_as<Decayed, char> || std::same_as<Decayed, char8_t>) {
       out.byteCharacter(static_cast<unsigned char>(value));
@@ -211,10 +290,20 @@ void writeValue(ValueText& out, const T& value) {
     out.floatingLong(value);
   } else if constexpr (std::floating_point<Decayed>) {
     out.floating(static_cast<double>(value));
+  } else if constexpr (std::is_array_v<Decayed> &&
+                       CharacterType<std::remove_cv_t<std::remove_extent_t<Decayed>>>) {
+    // A text to its first NUL, and never past the array's end.
+    std::size_t length = 0;
+    while (length < std::extent_v<Decayed> && value[length] != 0) {
+      ++length;
+    }
+    ::qor::harness::writeValue(out, std::basic_string_view(value, length));
+  } else if constexpr (std::is_array_v<Decayed>) {
+    writeRange(out, value);
   } else if constexpr (HasOwnToString<Decayed>) {
-    out.plain(std::string_view(toString(value)));
+    out.made(std::string_view(toString(value)));
   } else if constexpr (HasQorToString<Decayed>) {
-    out.plain(std::string_view(toString(::qor::Shown<Decayed>{value})));
+    out.made(std::string_view(toString(::qor::Shown<Decayed>{value})));
   } else if constexpr (std::is_enum_v<Decayed>) {
     ::qor::harness::writeValue(out, static_cast<std::underlying_type_t<Decayed>>(value));
   } else if constexpr (std::same_as<Decayed, const char*> || std::same_as<Decayed, char*> ||
@@ -222,7 +311,7 @@ void writeValue(ValueText& out, const T& value) {
     if (value == nullptr) {
       out.plain("nullptr");
     } else {
-      out.quoted(reinterpret_cast<const char*>(value));
+      out.quotedCString(reinterpret_cast<const char*>(value));
     }
   } else if constexpr (std::same_as<Decayed, const char16_t*> || std::same_as<Decayed, char16_t*> ||
                        std::same_as<Decayed, const char32_t*> || std::same_as<Decayed, char32_t*> ||
@@ -230,7 +319,12 @@ void writeValue(ValueText& out, const T& value) {
     if (value == nullptr) {
       out.plain("nullptr");
     } else {
-      ::qor::harness::writeValue(out, std::basic_string_view(value));
+      // Read no further than the text can be shown.
+      std::size_t length = 0;
+      while (length < out.readBound() && value[length] != 0) {
+        ++length;
+      }
+      ::qor::harness::writeValue(out, std::basic_string_view(value, length));
     }
   } else if constexpr (std::convertible_to<const Decayed&, std::string_view>) {
     out.quoted(std::string_view(value));
@@ -260,14 +354,41 @@ void writeValue(ValueText& out, const T& value) {
     } else {
       out.pointer(const_cast<const void*>(static_cast<const volatile void*>(value)));
     }
+  } else if constexpr (std::is_member_pointer_v<Decayed>) {
+    if (value == nullptr) {
+      out.plain("nullptr");
+    } else {
+      out.memberPointer(&value, sizeof value, std::is_member_function_pointer_v<Decayed>);
+    }
+  } else if constexpr (SmartPointer<Decayed>) {
+    // The pointer it holds, as a pointer: a char's is an address here, not a text.
+    if (value.get() == nullptr) {
+      out.plain("nullptr");
+    } else {
+      out.pointer(const_cast<const void*>(static_cast<const volatile void*>(value.get())));
+    }
   } else if constexpr (Streamable<Decayed>) {
     out.streamed(&streamValue<Decayed>, &value);
   } else if constexpr (OptionalLike<Decayed>) {
-    if (value) {
-      ::qor::harness::writeValue(out, *value);
-    } else {
+    if (!value) {
       out.plain("nullopt");
+    } else if constexpr (OptionalLike<std::remove_cvref_t<decltype(*value)>>) {
+      // An optional inside an optional: braced, so that an engaged one holding nullopt is not
+      // read as an empty one.
+      out.plain("{");
+      ::qor::harness::writeValue(out, *value);
+      out.plain("}");
+    } else {
+      ::qor::harness::writeValue(out, *value);
     }
+  } else if constexpr (VariantLike<Decayed>) {
+    if (value.valueless_by_exception()) {
+      out.plain("valueless");
+    } else {
+      std::visit([&out](const auto& held) { ::qor::harness::writeValue(out, held); }, value);
+    }
+  } else if constexpr (RangeOfItself<Decayed>) {
+    out.unshowable(sizeof(Decayed));
   } else if constexpr (Range<Decayed>) {
     writeRange(out, value);
   } else if constexpr (TupleLike<Decayed>) {
@@ -277,10 +398,10 @@ void writeValue(ValueText& out, const T& value) {
   }
 }
 
-// Appends the value's text to out.
+// Appends the value's text to out, cut after MaxValueTextBytes.
 template <class T>
 void appendValueText(std::string& out, const T& value) {
-  ValueText text(&out);
+  ValueText text(&out, MaxValueTextBytes);
   ::qor::harness::writeValue(text, value);
 }
 

@@ -9,6 +9,18 @@
 
 #include "qor/harness/check/check.hpp"
 
+// The expression is evaluated as `static_cast<void>(expr)`, which drops whatever it gives, as a
+// [[nodiscard]] value, and takes a void call or a throw-expression too; for those, GCC's
+// -Wuseless-cast calls the cast useless, so it is quiet around the evaluation.
+#if defined(__clang__)
+#define QOR_DISCARD_BEGIN_
+#define QOR_DISCARD_END_
+#else
+#define QOR_DISCARD_BEGIN_ \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wuseless-cast\"")
+#define QOR_DISCARD_END_ _Pragma("GCC diagnostic pop")
+#endif
+
 // A raises-check: `messageHolds` is asked, inside the handler of the wanted type, whether the
 // exception's message is the one wanted (true for a check on the type alone).
 #define QOR_RAISES_CHECK_(macroName, fatal, argumentsText, text, messageHolds, expression, ...) \
@@ -17,7 +29,9 @@
     using QorRaisedType_ = __VA_ARGS__;                                                         \
     bool qorRaised_ = false;                                                                    \
     try {                                                                                       \
+      QOR_DISCARD_BEGIN_                                                                        \
       QOR_AT(static_cast<void>(expression));                                                    \
+      QOR_DISCARD_END_                                                                          \
     } catch (const QorRaisedType_&) {                                                           \
       qorRaised_ = true;                                                                        \
       if (!(messageHolds)) {                                                                    \
@@ -39,7 +53,9 @@
     QOR_CHECK_SITE_(qorCheckSite_, macroName, text, text " raises anything"); \
     bool qorRaised_ = false;                                                  \
     try {                                                                     \
+      QOR_DISCARD_BEGIN_                                                      \
       QOR_AT(static_cast<void>(__VA_ARGS__));                                 \
+      QOR_DISCARD_END_                                                        \
     } catch (...) {                                                           \
       ::qor::harness::rethrowIfTestControl();                                 \
       ::qor::harness::dropUnwoundContextLines();                              \
@@ -54,7 +70,9 @@
   do {                                                                       \
     QOR_CHECK_SITE_(qorCheckSite_, macroName, text, text " raises nothing"); \
     try {                                                                    \
+      QOR_DISCARD_BEGIN_                                                     \
       QOR_AT(static_cast<void>(__VA_ARGS__));                                \
+      QOR_DISCARD_END_                                                       \
     } catch (...) {                                                          \
       QOR_AT(::qor::harness::reportUnwantedRaise(qorCheckSite_, fatal));     \
     }                                                                        \

@@ -1,8 +1,13 @@
 // The console formatter's output. Failure details are never styled; the suite header and the
-// status lines are written piece by piece when colour is on, without lock or flush.
+// status lines are written piece by piece when colour is on, without lock or flush. Names and
+// failure lines come from tests: their control characters are escaped before they reach the
+// terminal.
 #include "qor/harness/report/console_formatter.hpp"
 
+#include <string>
+
 #include "qor/harness/report/detail/line_writer.hpp"
+#include "qor/harness/report/detail/terminal_safe.hpp"
 #include "qor/harness/report/terminal.hpp"
 #include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/frames.hpp"
@@ -34,8 +39,10 @@ ConsoleOutputFormatter::ConsoleOutputFormatter(OutputLevel outputLevel, bool col
                                                std::FILE* stream)
     : colorOutput_(colorOutput), outputLevel_(outputLevel), stream_(stream) {}
 
-void ConsoleOutputFormatter::suiteStarted(std::string_view suiteName) {
+void ConsoleOutputFormatter::suiteStarted(std::string_view name) {
   QOR_FRAME();
+  std::string escaped;
+  const std::string_view suiteName = terminalSafe(name, escaped);
   if (colorOutput_) {
     QOR_AT(setStyle(stream_, {Style::Bright}));
     QOR_AT(setForegroundColor(stream_, ForegroundColor::Blue));
@@ -62,8 +69,9 @@ void ConsoleOutputFormatter::failureOccurred(const Failure& failure) {
     QOR_AT(echoBinSafe({failure.exception->stackTrace}, stream_));
   }
   const std::string_view indentation = inSuite_ ? FailureIndentation : NoIndentation;
+  std::string escaped;
   for (const std::string& line : failureLines(failure)) {
-    QOR_AT(echoBinSafe({indentation, line}, stream_));
+    QOR_AT(echoBinSafe({indentation, terminalSafe(line, escaped)}, stream_));
   }
 }
 
@@ -79,6 +87,8 @@ void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
   const std::string_view indentation =
       testResult.suiteName.empty() ? NoIndentation : StatusIndentation;
   const std::string_view status = statusText(testResult.status);
+  std::string escaped;
+  const std::string_view testName = terminalSafe(testResult.testName, escaped);
   if (colorOutput_) {
     // The indentation lies inside the coloured span; the test name is plain.
     QOR_AT(setStyle(stream_, {Style::Bright}));
@@ -88,11 +98,11 @@ void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
     QOR_AT(runtime::write(stream_, status));
     QOR_AT(runtime::write(stream_, "] "));
     QOR_AT(resetAttributes(stream_));
-    QOR_AT(runtime::write(stream_, testResult.testName));
+    QOR_AT(runtime::write(stream_, testName));
     QOR_AT(resetAttributes(stream_));
     QOR_AT(runtime::write(stream_, "\n"));
   } else {
-    QOR_AT(echoBinSafe({indentation, "[", status, "] ", testResult.testName}, stream_));
+    QOR_AT(echoBinSafe({indentation, "[", status, "] ", testName}, stream_));
   }
 }
 

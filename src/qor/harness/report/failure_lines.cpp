@@ -1,6 +1,7 @@
 // The lines of a failure as the console shows them, in one place for every formatter: the check
 // line, the "<operand> was <value>" lines and the unhandled-exception line are built only here,
-// and so is the text they make after the traceback.
+// and so is the text they make after the traceback. The formatter base's destructor, its key
+// function, is here too.
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
+
+OutputFormatter::~OutputFormatter() = default;
 
 std::string checkFailureLine(const CheckFailure& check) {
   std::string line(check.file);

@@ -20,6 +20,21 @@
 #include "qor/harness/run/settings.hpp"
 #include "qor/runtime/exceptions.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("OK")
+#ifdef OK
+#undef OK
+#endif
+#pragma push_macro("FAILED")
+#ifdef FAILED
+#undef FAILED
+#endif
+#pragma push_macro("SKIPPED")
+#ifdef SKIPPED
+#undef SKIPPED
+#endif
+
 namespace qor::harness {
 
 enum class TestStatus : std::uint8_t { OK = 0, FAILED = 1, SKIPPED = 2 };
@@ -124,7 +139,8 @@ std::string failureText(const Failure& failure, std::span<const std::string> lin
 
 class OutputFormatter {
  public:
-  virtual ~OutputFormatter() = default;
+  // Out of line, in the library: its vtable is emitted there once.
+  virtual ~OutputFormatter();
 
   // A run of every registered suite starts (runAllSuites only); the record is lent for the call.
   virtual void runStarted(const RunStart& /*runStart*/) {}
@@ -143,3 +159,7 @@ class OutputFormatter {
 };
 
 }  // namespace qor::harness
+
+#pragma pop_macro("SKIPPED")
+#pragma pop_macro("FAILED")
+#pragma pop_macro("OK")

@@ -10,6 +10,13 @@
 #include "qor/harness/run/run_suites.hpp"
 #include "qor/runtime/exceptions.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Exception")
+#ifdef Exception
+#undef Exception
+#endif
+
 namespace qor::harness {
 
 // Deliver testEnded / suiteEnded to every formatter.
@@ -20,3 +27,5 @@ void suiteEnded();
 std::string_view exceptionTypeName(const runtime::Exception* e);
 
 }  // namespace qor::harness
+
+#pragma pop_macro("Exception")

@@ -10,6 +10,17 @@
 #include <string>
 #include <vector>
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Always")
+#ifdef Always
+#undef Always
+#endif
+#pragma push_macro("Never")
+#ifdef Never
+#undef Never
+#endif
+
 namespace qor::harness {
 
 // Run only the selected tests at positions k (from 0, in run order) with k % total == index.
@@ -62,3 +73,6 @@ struct Settings {
 };
 
 }  // namespace qor::harness
+
+#pragma pop_macro("Never")
+#pragma pop_macro("Always")

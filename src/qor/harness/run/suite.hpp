@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "qor/runtime/frames.hpp"
+
 namespace qor::harness {
 
 using StepFunction = void (*)();
@@ -53,7 +55,9 @@ struct SuiteList {
   Suite* first = nullptr;
   Suite* last = nullptr;
 };
+QOR_CONSTINIT_BEGIN_
 inline constinit SuiteList registeredSuites;
+QOR_CONSTINIT_END_
 
 class TestCase {
  public:
@@ -126,14 +130,31 @@ inline TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction 
 #define QOR_CONCAT_INNER_(a, b) a##b
 #define QOR_CONCAT_(a, b) QOR_CONCAT_INNER_(a, b)
 
+// Registration runs while the program starts, by design: Clang's -Wglobal-constructors, which a
+// strict user may turn on, is quiet around the objects that register.
+#if defined(__clang__)
+#define QOR_REGISTRATION_BEGIN_ \
+  _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wglobal-constructors\"")
+#define QOR_REGISTRATION_END_ _Pragma("clang diagnostic pop")
+#else
+#define QOR_REGISTRATION_BEGIN_
+#define QOR_REGISTRATION_END_
+#endif
+
 // Defines the suite object `variable` named `suiteName`; the braces that follow are its setup
 // step:  QOR_SUITE(radarLock, "radar_lock") { QOR_AT(init()); }
 // The object has external linkage, so other files can add tests after QOR_SUITE_EXTERN.
+// It is declared extern first, as QOR_SUITE_EXTERN declares it elsewhere.
 #define QOR_SUITE(variable, suiteName)                                                           \
   static void QOR_CONCAT_(variable, Setup_)();                                                   \
+  extern ::qor::harness::Suite variable;                                                         \
+  QOR_CONSTINIT_BEGIN_                                                                           \
   constinit ::qor::harness::Suite variable{suiteName, &QOR_CONCAT_(variable, Setup_), __FILE__,  \
                                            __LINE__};                                            \
+  QOR_CONSTINIT_END_                                                                             \
+  QOR_REGISTRATION_BEGIN_                                                                        \
   static const ::qor::harness::SuiteRegistration QOR_CONCAT_(variable, Registration_){variable}; \
+  QOR_REGISTRATION_END_                                                                          \
   static void QOR_CONCAT_(variable, Setup_)()
 
 // Declares, in another file, a suite defined once with QOR_SUITE:  QOR_SUITE_EXTERN(radarLock);
@@ -146,8 +167,10 @@ inline TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction 
   QOR_TEST_WITH_ID_(variable, testName, QOR_CONCAT_(qorTestBody, __COUNTER__))
 #define QOR_TEST_WITH_ID_(variable, testName, body)                                             \
   static void body();                                                                           \
+  QOR_REGISTRATION_BEGIN_                                                                       \
   static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body, __FILE__, \
                                                            __LINE__};                           \
+  QOR_REGISTRATION_END_                                                                         \
   static void body()
 
 // Declares a test registered as skipped: it is reported SKIPPED with the reason, and its body,
@@ -156,6 +179,8 @@ inline TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction 
   QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, QOR_CONCAT_(qorTestBody, __COUNTER__))
 #define QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, body)                     \
   static void body();                                                                   \
+  QOR_REGISTRATION_BEGIN_                                                               \
   static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body,   \
                                                            __FILE__, __LINE__, reason}; \
+  QOR_REGISTRATION_END_                                                                 \
   static void body()

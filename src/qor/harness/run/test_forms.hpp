@@ -121,8 +121,10 @@ class TypedTests {
   };                                                                            \
   }                                                                             \
   static void QOR_CONCAT_(id, Run_)() { ::qor::harness::runFixtureTest<id>(); } \
+  QOR_REGISTRATION_BEGIN_                                                       \
   static ::qor::harness::TestCase QOR_CONCAT_(id, Case_){                       \
       variable, testName, &QOR_CONCAT_(id, Run_), __FILE__, __LINE__};          \
+  QOR_REGISTRATION_END_                                                         \
   void id::qorTestBody()
 
 #define QOR_TEST_TYPES(variable, testName, T, ...)                                       \
@@ -137,8 +139,10 @@ class TypedTests {
   constexpr auto QOR_CONCAT_(id, Names_) =                                                  \
       ::qor::harness::typedTestNames<::qor::harness::TypeCount<__VA_ARGS__>>(testName,      \
                                                                              #__VA_ARGS__); \
+  QOR_REGISTRATION_BEGIN_                                                                   \
   ::qor::harness::TypedTests<id, __VA_ARGS__> QOR_CONCAT_(id, Cases_){                      \
       variable, QOR_CONCAT_(id, Names_), __FILE__, __LINE__};                               \
+  QOR_REGISTRATION_END_                                                                     \
   }                                                                                         \
   template <class T>                                                                        \
   void id<T>::run()

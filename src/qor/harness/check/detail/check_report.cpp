@@ -119,10 +119,11 @@ void reportUnwantedRaise(const CheckSite& site, bool fatal) {
   rethrowIfTestControl();
   auto [typeName, message] = raisedTypeAndMessage();
   CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
+  // The message quoted like any string value, so that its spaces and control bytes show.
   std::string value = "raised";
   if (!message.empty()) {
     value += ": ";
-    value += message;
+    appendValueText(value, std::string_view(message));
   }
   addOperand(failure, typeName, std::move(value));
   report(std::move(failure), takeUnwoundContextLines());

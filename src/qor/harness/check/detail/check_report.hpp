@@ -11,6 +11,13 @@
 #include "qor/harness/check/detail/expression_text.hpp"
 #include "qor/harness/check/operand_text.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Comparison")
+#ifdef Comparison
+#undef Comparison
+#endif
+
 namespace qor::harness {
 
 // The text of a value as a failed check shows it.
@@ -35,7 +42,8 @@ void reportNearFailure(const CheckSite& site, std::string_view actualText,
 // A raises-check that saw nothing raised.
 void reportNothingRaised(const CheckSite& site, bool fatal);
 // Inside the handler of an exception a raises-check did not want: "<type> was raised:
-// <message>". An exception that ends or skips the test is rethrown instead: no check may stop it.
+// "<message>"", the message quoted as a string value. An exception that ends or skips the test is
+// rethrown instead: no check may stop it.
 void reportUnwantedRaise(const CheckSite& site, bool fatal);
 // Inside a handler: an exception that ends or skips the test is rethrown.
 void rethrowIfTestControl();
@@ -47,3 +55,5 @@ void dropUnwoundContextLines() noexcept;
 bool raisedMessageIs(std::string_view message);
 
 }  // namespace qor::harness
+
+#pragma pop_macro("Comparison")

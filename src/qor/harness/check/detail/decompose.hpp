@@ -2,9 +2,11 @@
 // the comparison captures the right one, and the result holds both values and the outcome.
 // Numbers compare as C++ compares them, but integers by their mathematical value whatever their
 // signedness, and floating values by IEEE's rules: a NaN fails every comparison except !=. A
-// pointer compares with a null pointer constant, an ordering (a <=> b) with 0, as C++ allows.
+// pointer compares with a null pointer constant, an ordering (a <=> b) with 0, as C++ allows; two
+// character pointers (a string literal among them) are refused: they would compare addresses.
 #pragma once
 
+#include <compare>
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
@@ -12,6 +14,29 @@
 #include "qor/harness/check/detail/expression_text.hpp"
 #include "qor/harness/check/detail/int128.hpp"
 #include "qor/harness/check/operand_text.hpp"
+
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Comparison")
+#ifdef Comparison
+#undef Comparison
+#endif
+#pragma push_macro("Equal")
+#ifdef Equal
+#undef Equal
+#endif
+#pragma push_macro("NotEqual")
+#ifdef NotEqual
+#undef NotEqual
+#endif
+#pragma push_macro("Less")
+#ifdef Less
+#undef Less
+#endif
+#pragma push_macro("Greater")
+#ifdef Greater
+#undef Greater
+#endif
 
 namespace qor::harness {
 
@@ -62,6 +87,41 @@ constexpr bool integerLess(A a, B b) noexcept {
   }
 }
 
+// A conversion that is left out where the type already is the one wanted, so that strict
+// warnings see neither an implicit conversion nor a useless cast.
+template <class To, class From>
+constexpr To convertTo(From value) noexcept {
+  if constexpr (std::same_as<To, From>) {
+    return value;
+  } else {
+    return static_cast<To>(value);
+  }
+}
+
+// Numbers, the 128-bit integers among them.
+template <class T>
+concept NumberValue = std::is_arithmetic_v<T> || Integer128<T>;
+
+// Two numbers of one floating type, by IEEE's rules. Equality is written with <= and >=, which
+// give the same outcome (a NaN equals nothing, -0.0 equals 0.0) and which -Wfloat-equal does not
+// flag on the test author's behalf.
+template <Comparison Op, class T>
+constexpr bool compareFloating(T a, T b) noexcept {
+  if constexpr (Op == Comparison::Equal) {
+    return a <= b && a >= b;
+  } else if constexpr (Op == Comparison::NotEqual) {
+    return !(a <= b && a >= b);
+  } else if constexpr (Op == Comparison::Less) {
+    return a < b;
+  } else if constexpr (Op == Comparison::LessEqual) {
+    return a <= b;
+  } else if constexpr (Op == Comparison::Greater) {
+    return a > b;
+  } else {
+    return a >= b;
+  }
+}
+
 // The comparison as C++ spells it.
 template <Comparison Op, class L, class R>
 constexpr bool applyComparison(const L& left, const R& right) {
@@ -82,25 +142,44 @@ constexpr bool applyComparison(const L& left, const R& right) {
 
 // An ordering against a literal 0, the only operand C++ compares it with; `reversed` when the
 // 0 stands on the left.
+// <compare>'s named comparisons, as `ordering < 0` in the test author's code would pass a literal
+// 0 that -Wzero-as-null-pointer-constant flags here.
 template <Comparison Op, class Ordering>
 constexpr bool compareWithZero(const Ordering& ordering, bool reversed) {
   if constexpr (Op == Comparison::Equal) {
-    return ordering == 0;
+    return std::is_eq(ordering);
   } else if constexpr (Op == Comparison::NotEqual) {
-    return ordering != 0;
+    return std::is_neq(ordering);
   } else if constexpr (Op == Comparison::Less) {
-    return reversed ? 0 < ordering : ordering < 0;
+    return reversed ? std::is_gt(ordering) : std::is_lt(ordering);
   } else if constexpr (Op == Comparison::LessEqual) {
-    return reversed ? 0 <= ordering : ordering <= 0;
+    return reversed ? std::is_gteq(ordering) : std::is_lteq(ordering);
   } else if constexpr (Op == Comparison::Greater) {
-    return reversed ? 0 > ordering : ordering > 0;
+    return reversed ? std::is_lt(ordering) : std::is_gt(ordering);
   } else {
-    return reversed ? 0 >= ordering : ordering >= 0;
+    return reversed ? std::is_lteq(ordering) : std::is_gteq(ordering);
   }
 }
 
 template <class T>
 concept PointerValue = std::is_pointer_v<T> || std::is_member_pointer_v<T>;
+
+// A pointer to characters, or an array of them (a string literal among them), which a
+// comparison turns into a pointer.
+template <class T>
+concept CharacterPointer = std::is_pointer_v<std::decay_t<T>> &&
+    CharacterType<std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>>;
+
+// Two character pointers compare their addresses, never their text, which is seldom what a
+// check means and reads as if the text were equal when the report shows both as strings.
+template <class Left, class Right>
+constexpr void refuseComparedTextAddresses() noexcept {
+  static_assert(!(CharacterPointer<Left> && CharacterPointer<Right>),
+                "a check does not compare a character pointer with a string literal or another "
+                "character pointer: that compares addresses, not text. Compare the text as "
+                "std::string_view(p) == \"text\", or the addresses as "
+                "static_cast<const void*>(p) == static_cast<const void*>(q)");
+}
 
 template <Comparison Op, class L, class R>
 constexpr bool compare(const L& left, const R& right) {
@@ -130,6 +209,11 @@ constexpr bool compare(const L& left, const R& right) {
     return compareWithZero<Op>(left, false);
   } else if constexpr (std::integral<L> && OrderingType<R>) {
     return compareWithZero<Op>(right, true);
+  } else if constexpr (NumberValue<L> && NumberValue<R>) {
+    // A floating value and a number: both in the type C++ would compare them in, converted in
+    // plain sight.
+    using Common = std::common_type_t<L, R>;
+    return compareFloating<Op>(convertTo<Common>(left), convertTo<Common>(right));
   } else {
     return applyComparison<Op>(left, right);
   }
@@ -182,30 +266,36 @@ struct CapturedLeft {
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::Equal> operator==(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::NotEqual> operator!=(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::Less> operator<(const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::LessEqual> operator<=(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::Greater> operator>(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
   constexpr EvaluatedComparison<Left, Right, Comparison::GreaterEqual> operator>=(
       const Right& right) const {
+    detail::refuseComparedTextAddresses<Left, Right>();
     return {value, right};
   }
   template <class Right>
@@ -236,3 +326,9 @@ struct Decomposer {
 };
 
 }  // namespace qor::harness
+
+#pragma pop_macro("Greater")
+#pragma pop_macro("Less")
+#pragma pop_macro("NotEqual")
+#pragma pop_macro("Equal")
+#pragma pop_macro("Comparison")

@@ -355,11 +355,16 @@ bool isTextLiteral(std::string_view text) noexcept {
   return literalEnd(text, open) == text.size();
 }
 
+bool isKeywordLiteral(std::string_view text) noexcept {
+  return text == "true" || text == "false" || text == "nullptr";
+}
+
 OperandText operandText(std::string_view expression, std::size_t begin, std::size_t end) noexcept {
   const std::string_view raw = expression.substr(begin, end - begin);
   const std::string_view text = trimmed(raw);
   const std::size_t leadingSpaces = text.empty() ? 0 : raw.find_first_not_of(' ');
-  return {begin + leadingSpaces, text.size(), isNumberLiteral(text) || isTextLiteral(text)};
+  return {begin + leadingSpaces, text.size(),
+          isNumberLiteral(text) || isTextLiteral(text) || isKeywordLiteral(text)};
 }
 
 }  // namespace qor::harness

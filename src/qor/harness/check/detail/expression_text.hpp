@@ -9,6 +9,29 @@
 #include <cstdint>
 #include <string_view>
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Comparison")
+#ifdef Comparison
+#undef Comparison
+#endif
+#pragma push_macro("Equal")
+#ifdef Equal
+#undef Equal
+#endif
+#pragma push_macro("NotEqual")
+#ifdef NotEqual
+#undef NotEqual
+#endif
+#pragma push_macro("Less")
+#ifdef Less
+#undef Less
+#endif
+#pragma push_macro("Greater")
+#ifdef Greater
+#undef Greater
+#endif
+
 namespace qor::harness {
 
 enum class Comparison : std::uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
@@ -32,12 +55,14 @@ ComparisonSplit splitComparison(std::string_view expression) noexcept;
 bool isNumberLiteral(std::string_view text) noexcept;
 // A string or character literal, with its prefix (u8"a", L'b', R"(c)").
 bool isTextLiteral(std::string_view text) noexcept;
+// true, false or nullptr.
+bool isKeywordLiteral(std::string_view text) noexcept;
 
 // One operand's text within the expression, spaces around it dropped.
 struct OperandText {
   std::size_t offset = 0;
   std::size_t length = 0;
-  // A number or text literal: its value is its text, so it gets no "was" line.
+  // A number, text or keyword literal: its value is its text, so it gets no "was" line.
   bool isLiteral = false;
 };
 
@@ -45,3 +70,9 @@ struct OperandText {
 OperandText operandText(std::string_view expression, std::size_t begin, std::size_t end) noexcept;
 
 }  // namespace qor::harness
+
+#pragma pop_macro("Greater")
+#pragma pop_macro("Less")
+#pragma pop_macro("NotEqual")
+#pragma pop_macro("Equal")
+#pragma pop_macro("Comparison")
