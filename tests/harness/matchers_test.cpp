@@ -109,6 +109,19 @@ TEST(MatcherTest, MatchesTakesTheWholeTextAsAnEcmaScriptExpression) {
   });
 }
 
+TEST(MatcherTest, MatchesKeepsToTheStackAndToLinearTimeOnLongTexts) {
+  using namespace qor::match;
+  // A backtracking matcher recurses once per byte here, past any stack.
+  const std::string longText(200000, 'a');
+  EXPECT_TRUE(Matches("[a-z]*").match(longText));
+  EXPECT_TRUE(Matches("(a|b)*").match(longText));
+  EXPECT_FALSE(Matches("a*b").match(longText));
+  // And tries 2^40 ways to split the text before it gives up.
+  EXPECT_FALSE(Matches("(a*)*b").match(std::string(40, 'a')));
+  // Back-references need backtracking: short texts still have them.
+  EXPECT_TRUE(Matches("(ab)\\1+").match("ababab"));
+}
+
 TEST(MatcherTest, AMatchesMatcherCopiesAndMovesWithItsExpression) {
   const auto original = qor::match::Matches("b+");
   auto copy = original;

@@ -15,9 +15,30 @@ struct RegexMatcher::Compiled {
   std::regex expression;
 };
 
+namespace {
+
+// libstdc++'s default executor backtracks, recursing once per byte of the text: it overflows the
+// stack on a text of some ten thousand bytes, and takes exponential time on (a*)*b. Its
+// breadth-first executor (the __polynomial flag) keeps to the expression's size and to time
+// linear in the text, but refuses back-references; an expression with them keeps the default.
+std::regex compile(const std::string& pattern) {
+#if defined(__GLIBCXX__)
+  try {
+    return std::regex(pattern, std::regex::ECMAScript | std::regex_constants::__polynomial);
+  } catch (const std::regex_error& error) {
+    if (error.code() != std::regex_constants::error_complexity) {
+      throw;
+    }
+  }
+#endif
+  return std::regex(pattern, std::regex::ECMAScript);
+}
+
+}  // namespace
+
 RegexMatcher::RegexMatcher(std::string pattern) : pattern_(std::move(pattern)), compiled_(nullptr) {
   try {
-    compiled_ = new Compiled{std::regex(pattern_, std::regex::ECMAScript)};
+    compiled_ = new Compiled{compile(pattern_)};
   } catch (const std::regex_error& error) {
     runtime::raiseExceptionEx(
         runtime::ValueError("Matches: " + ::qor::harness::valueText(pattern_) +
