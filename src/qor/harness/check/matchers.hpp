@@ -7,11 +7,11 @@
 // Text is any narrow or UTF-8 string (std::string, std::string_view, C strings and arrays, their
 // char8_t kinds), compared byte by byte; a null C string holds no text and fails every text
 // matcher. Where a range matcher is given a plain value in place of a matcher, it compares with
-// == as QOR_CHK does (integers by value, texts by their bytes). A matcher copies what it is
-// given, but keeps a string_view or C string as a view, and may be used from many threads at
-// once when its parts may. Matches compiles its expression in the library
-// (detail/matcher_regex.cpp): no test file parses <regex>, and a program that never names Matches
-// links no regex engine.
+// == as QOR_CHK does (integers by value, texts by their bytes). A text matcher copies its text;
+// the others keep what they are given as it is (a C string or a string_view as a view). A
+// matcher may be used from many threads at once when its parts may. Matches compiles its
+// expression in the library (detail/matcher_regex.cpp): no test file parses <regex>, and a
+// program that never names Matches links no regex engine.
 #pragma once
 
 #include <concepts>
