@@ -112,3 +112,15 @@ QOR_TEST(forms, "checks that convert their operands") {
   const int* none = nullptr;
   QOR_CHK(none == nullptr);
 }
+
+QOR_TEST(forms, "matchers and false") {
+  const std::vector<unsigned> sizes{3U, 1U};
+  const std::string text = greeting();
+  QOR_CHK_FALSE(sizes.empty());
+  QOR_REQUIRE_FALSE(sizes[0] == 2);
+  QOR_CHK_THAT(text, StartsWith("he") && !Contains("x") && Matches("h.*o") && SizeIs(5));
+  QOR_CHK_THAT(sizes, UnorderedElementsAre(1, 3) && Each(WithinAbs(2, 1)) && !IsEmpty());
+  QOR_CHK_THAT(sizes, ElementsAre(3, 1) && Contains(1) && Contains(qor::match::WithinRel(3, 0.1)));
+  QOR_REQUIRE_THAT(0.1F + 0.2F,
+                   WithinUlps(0.3F, 1) || Predicate([](float x) { return x > 0; }, "is positive"));
+}

@@ -34,6 +34,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "forms.fail.txt",
                     nullptr,
                     "exit status 1"},
+        // Each test in a process of its own: the failures, a matcher's "wanted:" line among
+        // them, reach the report as they do in one process.
+        ProgramCase{"FormsMatchersIsolated",
+                    FormsProgram,
+                    {"forms::matchers", "forms::false"},
+                    {FailOnPurpose, {"QORTEST_ISOLATE", "1"}},
+                    Pipe,
+                    "forms.matchers.isolated.txt",
+                    nullptr,
+                    "exit status 1"},
         ProgramCase{"UserProgramPasses",
                     UserProgram,
                     {},

@@ -1,7 +1,7 @@
 // The forms program: every test form and check of a real suite, passing, and with
 // USER_PROGRAM_FAIL set failing on purpose, so that each failure's report can be compared with a
 // golden file. Sections and tables, fixtures, typed tests, skips, context lines, the checks on
-// exceptions, comparisons that only compile as C++ allows them, and every kind of value.
+// exceptions, comparisons as C++ allows them, every kind of value, matchers and QOR_CHK_FALSE.
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -199,4 +199,26 @@ QOR_TEST(formsSuite, "values") {
   QOR_CHK(huge == static_cast<Int128>(1) << 100);
   QOR_CHK(pick(outside::Reading{21}, outside::Reading{-4}) == outside::Reading{21});
   QOR_CHK(pick(Opaque{1, 2}, Opaque{1, 3}) == Opaque{1, 2});
+}
+
+QOR_TEST(formsSuite, "matchers") {
+  const std::string help = pick<std::string>("Usage: radar [FILTER]", "Usage: radar [FILTER]\n");
+  QOR_CHK_THAT(help, Contains("Usage") && !EndsWith("\n"));
+  QOR_CHK_THAT(pick("14 tests", "no tests"), Matches("[0-9]+ tests?"));
+  QOR_CHK_THAT(pick(0.1 + 0.2, 0.31), WithinAbs(0.3, 1e-9) || WithinUlps(0.3, 2));
+  const std::vector<int> rates = pick(std::vector<int>{5, -5, 45}, std::vector<int>{5, 50});
+  QOR_CHK_THAT(rates, UnorderedElementsAre(-5, 5, 45) && Each(WithinAbs(0, 45)));
+  QOR_CHK_THAT(rates, SizeIs(3) && !Contains(0));
+  QOR_CHK_THAT(pick(4, 3), Predicate([](int x) { return x % 2 == 0; }, "is even"));
+  QOR_REQUIRE_THAT(pick(std::string("lock"), std::string()), !IsEmpty());
+  QOR_CHK(rates.size() == pick(3U, 0U));
+}
+
+QOR_TEST(formsSuite, "false") {
+  const int a = 1;
+  const int b = pick(2, 1);
+  QOR_CHK_FALSE(a == b);
+  QOR_CHK_FALSE(std::string("radar").empty() || pick(false, true));
+  QOR_REQUIRE_FALSE(a >= b);
+  QOR_CHK(b == 2);
 }

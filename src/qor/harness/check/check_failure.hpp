@@ -1,6 +1,7 @@
-// A failed check as a record: where it stands, what it says, and its operands' values, each as
-// its report line shows it ("<text> was <value>"). The check fills it on the failure's cold path
-// and hands it to the run (run/detail/failure_report.hpp); formatters receive it in a Failure.
+// A failed check as a record: where it stands, what it says, its operands' values, each as its
+// report line shows it ("<text> was <value>"), and what a matcher wanted. The check fills it on
+// the failure's cold path and hands it to the run (run/detail/failure_report.hpp); formatters
+// receive it in a Failure.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ struct CheckFailure {
   std::int64_t column = 0;
   std::string_view expression{};
   std::vector<OperandValue> operands{};
+  // What a QOR_CHK_THAT wanted, made from its matcher's description ("wanted: <wanted>");
+  // empty for the other checks.
+  std::string wanted{};
   // A QOR_REQUIRE: the test ends after this report (on the test's own thread).
   bool fatal = false;
 };

@@ -1,7 +1,7 @@
 // The lines of a failure as the console shows them, in one place for every formatter: the check
-// line, the "<operand> was <value>" lines and the unhandled-exception line are built only here,
-// and so is the text they make after the traceback. The formatter base's destructor, its key
-// function, is here too.
+// line, the "<operand> was <value>" and "wanted: " lines and the unhandled-exception line are
+// built only here, and so is the text they make after the traceback. The formatter base's
+// destructor, its key function, is here too.
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +38,9 @@ std::vector<std::string> failureLines(const Failure& failure) {
     lines.push_back(checkFailureLine(*failure.check));
     for (const OperandValue& operand : failure.check->operands) {
       lines.push_back(operand.text + " was " + operand.value);
+    }
+    if (!failure.check->wanted.empty()) {
+      lines.push_back("wanted: " + failure.check->wanted);
     }
   }
   if (failure.exception) {

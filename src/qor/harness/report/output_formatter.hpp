@@ -126,10 +126,10 @@ struct Failure {
 
 // The first line of a failed check: "<file>(<line>, <column>): Check failed: <expression>".
 std::string checkFailureLine(const CheckFailure& check);
-// The failure's lines as the console report shows them: the section path, the check's line and
-// operand lines, the exception's line, the context messages, then how the test died and what it
-// wrote. The exception's traceback text is
-// not among them: it is `exception->stackTrace`.
+// The failure's lines as the console report shows them: the section path, the check's line,
+// operand lines and what a matcher wanted, the exception's line, the context messages, then how
+// the test died and what it wrote. The exception's traceback text is not among them: it is
+// `exception->stackTrace`.
 std::vector<std::string> failureLines(const Failure& failure);
 // The failure as the console writes it: the exception's traceback text (it ends in a line
 // break), then each of its failure lines with its own.

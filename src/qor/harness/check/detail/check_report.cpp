@@ -66,17 +66,15 @@ std::pair<std::string, std::string> raisedTypeAndMessage() {
   }
 }
 
-}  // namespace
-
-void reportComparisonFailure(const CheckSite& site, bool fatal, Comparison op, std::string left,
-                             std::string right) {
+// The failure of comparison `op`, its operands named from the site's expression where it splits.
+CheckFailure comparisonFailure(const CheckSite& site, bool fatal, Comparison op, std::string left,
+                               std::string right) {
   const ComparisonSplit split = splitComparison(site.expression);
   if (!split.isComparison || split.comparison != op) {
     CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
     addOperand(failure, "left operand", std::move(left));
     addOperand(failure, "right operand", std::move(right));
-    report(std::move(failure));
-    return;
+    return failure;
   }
   CheckFailure failure = failureAt(
       site, site.expressionColumn + static_cast<std::int64_t>(split.operatorOffset), fatal);
@@ -90,12 +88,40 @@ void reportComparisonFailure(const CheckSite& site, bool fatal, Comparison op, s
     addOperand(failure, site.expression.substr(rightText.offset, rightText.length),
                std::move(right));
   }
-  report(std::move(failure));
+  return failure;
+}
+
+// The site of the expression that a QOR_CHK_FALSE's "!(<expression>)" holds.
+CheckSite negatedSite(const CheckSite& site) {
+  CheckSite inner = site;
+  inner.expression = site.expression.substr(2, site.expression.size() - 3);
+  return inner;
+}
+
+}  // namespace
+
+void reportComparisonFailure(const CheckSite& site, bool fatal, Comparison op, std::string left,
+                             std::string right) {
+  report(comparisonFailure(site, fatal, op, std::move(left), std::move(right)));
 }
 
 void reportUnaryFailure(const CheckSite& site, bool fatal) {
   CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
   addOperand(failure, site.expression, "false");
+  report(std::move(failure));
+}
+
+void reportNegatedComparisonFailure(const CheckSite& site, bool fatal, Comparison op,
+                                    std::string left, std::string right) {
+  CheckFailure failure =
+      comparisonFailure(negatedSite(site), fatal, op, std::move(left), std::move(right));
+  failure.expression = site.expression;
+  report(std::move(failure));
+}
+
+void reportNegatedUnaryFailure(const CheckSite& site, bool fatal) {
+  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
+  addOperand(failure, negatedSite(site).expression, "true");
   report(std::move(failure));
 }
 
@@ -106,6 +132,14 @@ void reportNearFailure(const CheckSite& site, std::string_view actualText,
   addOperand(failure, actualText, std::move(actual));
   addOperand(failure, expectedText, std::move(expected));
   addOperand(failure, toleranceText, std::move(tolerance));
+  report(std::move(failure));
+}
+
+void reportMatchFailure(const CheckSite& site, bool fatal, std::string_view valueExpression,
+                        std::string value, std::string wanted) {
+  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
+  addOperand(failure, valueExpression, std::move(value));
+  failure.wanted = std::move(wanted);
   report(std::move(failure));
 }
 

@@ -35,6 +35,14 @@ void reportComparisonFailure(const CheckSite& site, bool fatal, Comparison op, s
                              std::string right);
 // An expression that was false.
 void reportUnaryFailure(const CheckSite& site, bool fatal);
+// QOR_CHK_FALSE, whose site reads "!(<expression>)": a comparison that held, with the operand
+// lines of the expression inside, or an expression that was true.
+void reportNegatedComparisonFailure(const CheckSite& site, bool fatal, Comparison op,
+                                    std::string left, std::string right);
+void reportNegatedUnaryFailure(const CheckSite& site, bool fatal);
+// QOR_CHK_THAT: the value with its text, and what the matcher wanted.
+void reportMatchFailure(const CheckSite& site, bool fatal, std::string_view valueExpression,
+                        std::string value, std::string wanted);
 // QOR_CHK_NEAR: the three operands with their values.
 void reportNearFailure(const CheckSite& site, std::string_view actualText,
                        std::string_view expectedText, std::string_view toleranceText,

@@ -101,6 +101,7 @@ void encodeFailure(Encoder& out, const Failure& failure) {
       out.text(operand.text);
       out.text(operand.value);
     });
+    out.text(check.wanted);
     out.byte(check.fatal ? 1 : 0);
   }
   out.byte(failure.exception ? 1 : 0);
@@ -146,6 +147,7 @@ std::unique_ptr<ReceivedFailure> decodeFailure(Decoder& in) {
       std::string text = in.text();
       check.operands.push_back(OperandValue{std::move(text), in.text()});
     }
+    check.wanted = in.text();
     check.fatal = in.byte() == 1;
     failure.check = std::move(check);
   }
