@@ -36,9 +36,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child that outlives its limit by this much, its own watch having failed to end it (signals
-// blocked, say), is killed by the parent.
-constexpr std::chrono::seconds KillGrace{2};
+// A child that outlives its limit by this much is killed by the parent: its own watch ends it
+// within SignalGrace of the limit unless the whole process is held (stopped, say).
+constexpr std::chrono::seconds KillGrace = SignalGrace + std::chrono::seconds{1};
 
 struct Child {
   pid_t pid = -1;
@@ -111,7 +111,7 @@ std::string signalName(int signal) {
   settings.abortOnError = false;
   state.useSettings(std::move(settings));
   if (state.settings().timeout) {
-    installTimeoutHandler(TimedOutStatus);
+    setTimedOutStatus(TimedOutStatus);
   }
   RunSummary tally;
   try {
