@@ -11,6 +11,7 @@
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/detail/setting_formatters.hpp"
 #include "qor/harness/run/test_forms.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
@@ -28,10 +29,13 @@ thread_local bool inFixtureTeardown = false;
 thread_local RunningTest* testOnThisThread = nullptr;
 
 // No formatter hears of a failure that belongs to no test: it goes to standard error as the
-// console would show it, and the program's result becomes 1.
+// console would show it, the JUnit report records it, and the program's result becomes 1 (after
+// the program's end, its exit status).
 void reportOutsideTests(const Failure& failure) {
   runtime::showErrorMessage2(failureText(failure));
   runtime::setProgramResult(1);
+  recordFailureOutsideTests(failure);
+  noteFailureOutsideTests();
 }
 
 }  // namespace
