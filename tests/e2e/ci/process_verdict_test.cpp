@@ -1,6 +1,7 @@
 // Verdicts at the level of the process, on the harness's process fixture: a check that fails
 // after the run (in a static destructor, an exit handler, or on a thread the run left behind)
-// fails the program, and the JUnit report records a failure outside any test whenever it comes.
+// fails the program, and the JUnit report records a failure outside any test whenever it comes;
+// a check that fails in a process the test forked fails the test, with or without isolation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +34,27 @@ INSTANTIATE_TEST_SUITE_P(Fixture, FailureAfterRun,
                          ::testing::Values(failingAfterRun("StaticDestructor", "destructor"),
                                            failingAfterRun("ExitHandler", "atexit"),
                                            failingAfterRun("ThreadLeftBehind", "thread")),
+                         ProgramCaseName());
+
+// In one process the last two tests run together: the first leaves a process behind, which
+// fails once its test has ended, outside any test. Isolated, the second would find no process.
+class ForkedProcess : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ForkedProcess, FailsTheTestThatForkedIt) { EXPECT_TRUE(matchesGoldens(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Fixture, ForkedProcess,
+                         ::testing::Values(ProgramCase{.name = "InOneProcess",
+                                                       .program = ProcessFixture,
+                                                       .args = {"forks::*"},
+                                                       .outGolden = "forks.one_process.txt",
+                                                       .errGolden = "forks.one_process.stderr.txt",
+                                                       .end = "exit status 1"},
+                                           ProgramCase{.name = "Isolated",
+                                                       .program = ProcessFixture,
+                                                       .args = {"forks::a *", "forks::after"},
+                                                       .env = {{"QORTEST_ISOLATE", "1"}},
+                                                       .outGolden = "forks.isolated.txt",
+                                                       .end = "exit status 1"}),
                          ProgramCaseName());
 
 struct OutsideCase {

@@ -189,6 +189,24 @@ void EventWriter::testEnded(const TestResult& testResult) {
   runtime::writeAll(fd_, out.bytes());
 }
 
+std::string failureRecord(const Failure& failure) {
+  Encoder out;
+  encodeFailure(out, failure);
+  return out.bytes();
+}
+
+std::unique_ptr<ReceivedFailure> readFailureRecord(std::string_view bytes) {
+  Decoder in(bytes);
+  if (in.byte() != static_cast<std::uint8_t>(FailureTag)) {
+    return nullptr;
+  }
+  std::unique_ptr<ReceivedFailure> failure = decodeFailure(in);
+  if (!in.atEnd()) {
+    return nullptr;
+  }
+  return failure;
+}
+
 ChildReport readChildReport(std::string_view bytes) {
   ChildReport report;
   Decoder in(bytes);

@@ -42,4 +42,10 @@ struct ChildReport {
 // Reads the events; a record cut short by the child's death is left out.
 ChildReport readChildReport(std::string_view bytes);
 
+// One failure's record, in the encoding of the events, and the failure read back from it (null
+// when the record is cut short or is not a failure's). For a failure passed on from one process
+// to another by other roads.
+std::string failureRecord(const Failure& failure);
+std::unique_ptr<ReceivedFailure> readFailureRecord(std::string_view bytes);
+
 }  // namespace qor::harness

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "qor/harness/run/detail/delivery.hpp"
+#include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
@@ -42,6 +43,10 @@ void reportOutsideTests(const Failure& failure) {
 
 void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
   QOR_FRAME();
+  // Before the lock: a fork copies the lock as it was, held perhaps by a thread it left behind.
+  if (QOR_AT(passOnFromForkedProcess(failure))) {
+    return;
+  }
   HarnessState& state = harnessState();
   const std::lock_guard lock(state.reportLock());
   RunningTest* const test = state.runningTest().load();
@@ -68,6 +73,12 @@ void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
   }
 }
 
+void reportFailureOutsideTests(const Failure& failure) {
+  QOR_FRAME();
+  const std::lock_guard lock(harnessState().reportLock());
+  QOR_AT(reportOutsideTests(failure));
+}
+
 RunningTestScope::RunningTestScope(RunningTest& test) noexcept {
   testOnThisThread = &test;
   harnessState().runningTest().store(&test);
@@ -81,7 +92,8 @@ RunningTestScope::~RunningTestScope() {
 }
 
 bool fatalCheckMayThrow() noexcept {
-  return onRunningTestsThread() && std::uncaught_exceptions() == 0 && !inFixtureTeardown;
+  return onRunningTestsThread() && std::uncaught_exceptions() == 0 && !inFixtureTeardown &&
+         !inProcessForkedByTest();
 }
 
 FixtureTeardown::~FixtureTeardown() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "qor/harness/report/detail/report_stream.hpp"
+#include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/settings_reader.hpp"
 #include "qor/runtime/error_report.hpp"
@@ -63,6 +64,8 @@ void closeProgram(int status) {
     // another way): the status is not the harness's to change.
     return;
   }
+  // The last word of forked processes that fail while the program ends.
+  collectLateForkedFailures();
   endPhase.store(EndPhase::Closed);
   if (failedAfterEnd.load() && status == 0) {
     std::fflush(nullptr);
@@ -90,8 +93,10 @@ __attribute__((constructor(101))) void registerProgramClose() {
 }  // namespace
 
 int endTestProgram(int programResult) {
+  // Forked processes that failed after their test fail the run before its status is decided.
+  collectLateForkedFailures();
+  int status = programResult != 0 ? programResult : static_cast<int>(runtime::programResult());
   const std::string lines = endFaults();
-  int status = programResult;
   if (!lines.empty()) {
     runtime::showErrorMessage2(lines);
     status = 1;

@@ -15,6 +15,7 @@
 #include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
+#include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/isolation.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
@@ -97,6 +98,7 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
     running.skipReason = test.skipReason();
   } else {
     const RunningTestScope scope(running);
+    watchForkedProcesses();
     const Settings& settings = harnessState().settings();
     std::optional<TestWatch> watch;
     if (settings.timeout) {
@@ -126,6 +128,15 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
       const std::lock_guard lock(harnessState().reportLock());
       again = !held && !running.skipReason && running.sections.needsAnotherRun();
     } while (again);
+    // What the test's forked processes passed on fails it as its own checks do, and a formatter
+    // that raises on it is captured the same way.
+    try {
+      collectForkedFailures();
+    } catch (...) {
+      callerLine.mark();
+      const std::exception_ptr raised = captureException(running);
+      held = held ? held : raised;
+    }
   }
 
   // Closing steps. An exception raised here replaces the held one.
