@@ -1,7 +1,8 @@
 // Verdicts at the level of the process, on the harness's process fixture: a check that fails
 // after the run (in a static destructor, an exit handler, or on a thread the run left behind)
 // fails the program, and the JUnit report records a failure outside any test whenever it comes;
-// a check that fails in a process the test forked fails the test, with or without isolation.
+// a check that fails in a process the test forked fails the test, with or without isolation; a
+// test that closes every descriptor from 3 up keeps its verdict, isolated or not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +57,27 @@ INSTANTIATE_TEST_SUITE_P(Fixture, ForkedProcess,
                                                        .outGolden = "forks.isolated.txt",
                                                        .end = "exit status 1"}),
                          ProgramCaseName());
+
+// Isolated, what the test said goes through a descriptor it closed: the verdict stands all the
+// same, and a failure that did not come through shows in the test's output.
+class ClosedDescriptors : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ClosedDescriptors, KeepEachTestsVerdict) { EXPECT_TRUE(matchesGoldens(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixture, ClosedDescriptors,
+    ::testing::Values(ProgramCase{.name = "InOneProcess",
+                                  .program = ProcessFixture,
+                                  .args = {"descriptors::*"},
+                                  .outGolden = "descriptors.one_process.txt",
+                                  .end = "exit status 1"},
+                      ProgramCase{.name = "Isolated",
+                                  .program = ProcessFixture,
+                                  .args = {"descriptors::*"},
+                                  .env = {{"QORTEST_ISOLATE", "1"}},
+                                  .outGolden = "descriptors.isolated.txt",
+                                  .end = "exit status 1"}),
+    ProgramCaseName());
 
 struct OutsideCase {
   const char* name;

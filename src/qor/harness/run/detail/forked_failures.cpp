@@ -1,15 +1,12 @@
 // The channel from a test's forked processes to the test's own process. Its descriptors sit high
-// (away from those a test opens after closing its own) and are checked by inode before each use,
-// so a test that closes them, or opens something else under their numbers, loses records but
-// never has them read from or written to a file of its own; send() refuses anything but a socket
-// besides. The counts live in a shared anonymous page, which no descriptor holds.
+// (away from those a test opens after closing its own) and are checked by device and inode before
+// each use, so a test that closes them, or opens something else under their numbers, loses
+// records but never has them read from or written to a file of its own; send() refuses anything
+// but a socket besides. The counts live in a shared anonymous page, which no descriptor holds.
 #include "qor/harness/run/detail/forked_failures.hpp"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,8 +45,8 @@ struct Channel {
   std::atomic<std::uint32_t> test{0};
   int reader = -1;
   int writer = -1;
-  ino_t readerInode = 0;
-  ino_t writerInode = 0;
+  FileIdentity readerIdentity;
+  FileIdentity writerIdentity;
   SharedCounts* counts = nullptr;
   std::uint32_t lastTest = 0;
 };
@@ -65,37 +62,18 @@ std::vector<std::unique_ptr<ReceivedFailure>>& keptFailures() {
   return *kept;
 }
 
-bool intact(int fd, ino_t inode) noexcept {
-  struct stat status {};
-  return fd >= 0 && ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode) && status.st_ino == inode;
-}
-
-ino_t inodeOf(int fd) noexcept {
-  struct stat status {};
-  return ::fstat(fd, &status) == 0 ? status.st_ino : 0;
-}
-
-// The descriptor moved to a number far above those a program opens one after the other.
-int movedHigh(int fd) noexcept {
-  rlimit limit{};
-  const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-  const rlim_t floor = soft < 128 ? 3 : std::min<rlim_t>(soft, 1024) - 64;
-  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(floor));
-  if (high < 0) {
-    return fd;
-  }
-  ::close(fd);
-  return high;
+bool intact(int fd, const FileIdentity& identity) noexcept {
+  return fd >= 0 && stillNames(fd, identity);
 }
 
 void openChannel() {
   const pid_t self = ::getpid();
   if (channel.owner.load() != self && channel.counts != nullptr) {
     // Inherited from the process that forked this one: that one's, not this one's.
-    if (intact(channel.reader, channel.readerInode)) {
+    if (intact(channel.reader, channel.readerIdentity)) {
       ::close(channel.reader);
     }
-    if (intact(channel.writer, channel.writerInode)) {
+    if (intact(channel.writer, channel.writerIdentity)) {
       ::close(channel.writer);
     }
     ::munmap(channel.counts, sizeof(SharedCounts));
@@ -118,10 +96,10 @@ void openChannel() {
     return;
   }
   channel.counts = new (page) SharedCounts{};
-  channel.reader = movedHigh(ends[0]);
-  channel.writer = movedHigh(ends[1]);
-  channel.readerInode = inodeOf(channel.reader);
-  channel.writerInode = inodeOf(channel.writer);
+  channel.reader = movedHighDescriptor(ends[0]);
+  channel.writer = movedHighDescriptor(ends[1]);
+  channel.readerIdentity = identityOf(channel.reader);
+  channel.writerIdentity = identityOf(channel.writer);
   channel.owner.store(self);
 }
 
@@ -133,7 +111,7 @@ struct Record {
 // Every whole record waiting in the channel.
 std::vector<Record> drain() {
   std::vector<Record> records;
-  if (!intact(channel.reader, channel.readerInode)) {
+  if (!intact(channel.reader, channel.readerIdentity)) {
     return records;
   }
   for (;;) {
@@ -208,8 +186,8 @@ void report(std::uint32_t test, std::uint64_t counted) {
 }  // namespace
 
 void watchForkedProcesses() {
-  if (channel.owner.load() != ::getpid() || !intact(channel.reader, channel.readerInode) ||
-      !intact(channel.writer, channel.writerInode)) {
+  if (channel.owner.load() != ::getpid() || !intact(channel.reader, channel.readerIdentity) ||
+      !intact(channel.writer, channel.writerIdentity)) {
     openChannel();
   }
   if (channel.counts == nullptr) {
@@ -246,7 +224,7 @@ bool passOnFromForkedProcess(const Failure& failure) {
   std::string record(sizeof test, '\0');
   std::memcpy(record.data(), &test, sizeof test);
   record += failureRecord(failure);
-  const bool sent = intact(channel.writer, channel.writerInode) &&
+  const bool sent = intact(channel.writer, channel.writerIdentity) &&
                     ::send(channel.writer, record.data(), record.size(),
                            MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(record.size());
   // Counted after it was sent, so that the test's process never takes a failure it is about to
