@@ -2,11 +2,14 @@
 // after the run (in a static destructor, an exit handler, or on a thread the run left behind)
 // fails the program, and the JUnit report records a failure outside any test whenever it comes;
 // a check that fails in a process the test forked fails the test, with or without isolation; a
-// test that closes every descriptor from 3 up keeps its verdict, isolated or not.
+// test that closes every descriptor from 3 up keeps its verdict, isolated or not; a traceback in
+// a program on qor::harness_main names the test and its file.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "build_paths.hpp"
 #include "golden.hpp"
 #include "program_case.hpp"
 #include "run_expectation.hpp"
@@ -64,20 +67,82 @@ class ClosedDescriptors : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ClosedDescriptors, KeepEachTestsVerdict) { EXPECT_TRUE(matchesGoldens(GetParam())); }
 
+INSTANTIATE_TEST_SUITE_P(Fixture, ClosedDescriptors,
+                         ::testing::Values(ProgramCase{.name = "InOneProcess",
+                                                       .program = ProcessFixture,
+                                                       .args = {"descriptors::*"},
+                                                       .outGolden = "descriptors.one_process.txt",
+                                                       .end = "exit status 1"},
+                                           ProgramCase{.name = "Isolated",
+                                                       .program = ProcessFixture,
+                                                       .args = {"descriptors::*"},
+                                                       .env = {{"QORTEST_ISOLATE", "1"}},
+                                                       .outGolden = "descriptors.isolated.txt",
+                                                       .end = "exit status 1"}),
+                         ProgramCaseName());
+
+// "<path>(<number of the first line of path that holds text>)".
+std::string placeOf(const std::string& path, const std::string& text) {
+  std::ifstream source(path);
+  int number = 0;
+  for (std::string line; std::getline(source, line);) {
+    ++number;
+    if (line.find(text) != std::string::npos) {
+      return path + "(" + std::to_string(number) + ")";
+    }
+  }
+  return path + "(not found: " + text + ")";
+}
+
+struct TracebackCase {
+  const char* name;
+  const char* program;
+  const char* programName;
+  std::string filter;
+  Environment env;
+  std::string testFrame;  // the test frame's line of the traceback
+};
+
+void PrintTo(const TracebackCase& c, std::ostream* os) { *os << c.name; }
+
+class TestFrame : public ::testing::TestWithParam<TracebackCase> {};
+
+// The module frame stands at its own pending call, and the test's frame follows it with the
+// test's file (the goldens leave qor's own line numbers open).
+TEST_P(TestFrame, TracebacksNameTheTestBelowTheModuleFrame) {
+  const TracebackCase& c = GetParam();
+  const qor::testing::ChildOutcome outcome = runWith(c.program, c.env, {c.filter});
+  const std::string moduleFrame =
+      placeOf(std::string(SourceDir) + "/src/qor/harness/main.cpp", "runAllSuites()") + " " +
+      c.programName + "\n";
+  EXPECT_EQ(outcome.err.rfind("Traceback (most recent call last)\n" + moduleFrame + c.testFrame, 0),
+            0U)
+      << outcome.err;
+}
+
+const std::string ProcessFixtureSource =
+    std::string(SourceDir) + "/tests/e2e/fixture/process_fixture.cpp";
+const std::string HarnessFixtureSource =
+    std::string(SourceDir) + "/tests/e2e/fixture/fixture_program.cpp";
+
 INSTANTIATE_TEST_SUITE_P(
-    Fixture, ClosedDescriptors,
-    ::testing::Values(ProgramCase{.name = "InOneProcess",
-                                  .program = ProcessFixture,
-                                  .args = {"descriptors::*"},
-                                  .outGolden = "descriptors.one_process.txt",
-                                  .end = "exit status 1"},
-                      ProgramCase{.name = "Isolated",
-                                  .program = ProcessFixture,
-                                  .args = {"descriptors::*"},
-                                  .env = {{"QORTEST_ISOLATE", "1"}},
-                                  .outGolden = "descriptors.isolated.txt",
-                                  .end = "exit status 1"}),
-    ProgramCaseName());
+    Fixture, TestFrame,
+    ::testing::Values(TracebackCase{"Crash",
+                                    FixtureProgram,
+                                    "harness_fixture_program",
+                                    "crashes::segfault",
+                                    {},
+                                    placeOf(HarnessFixtureSource,
+                                            "QOR_TEST(crashes, \"segfault\")") +
+                                        " crashes::segfault\n"},
+                      TracebackCase{"Timeout",
+                                    ProcessFixture,
+                                    "harness_process_fixture",
+                                    "signals::ignores the limit's signal",
+                                    {{"QORTEST_TIMEOUT", "0.25"}},
+                                    placeOf(ProcessFixtureSource, "QOR_AT(waitForever());") +
+                                        " signals::ignores the limit's signal\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct OutsideCase {
   const char* name;
