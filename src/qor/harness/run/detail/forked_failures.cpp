@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qor/harness/run/detail/event_channel.hpp"
@@ -68,18 +71,19 @@ bool intact(int fd, const FileIdentity& identity) noexcept {
 
 void openChannel() {
   const pid_t self = ::getpid();
-  if (channel.owner.load() != self && channel.counts != nullptr) {
-    // Inherited from the process that forked this one: that one's, not this one's.
+  if (channel.owner.load() != self) {
+    // Inherited from the process that forked this one: that one's, not this one's. A channel of
+    // this process that a test closed is not closed again: its numbers may be the test's files.
     if (intact(channel.reader, channel.readerIdentity)) {
       ::close(channel.reader);
     }
     if (intact(channel.writer, channel.writerIdentity)) {
       ::close(channel.writer);
     }
+  }
+  if (channel.counts != nullptr) {
     ::munmap(channel.counts, sizeof(SharedCounts));
   }
-  // A channel of this process that a test closed is not closed again: its numbers may be the
-  // test's own files now.
   channel.reader = channel.writer = -1;
   channel.counts = nullptr;
   channel.owner.store(0);
@@ -141,22 +145,24 @@ std::vector<Record> drain() {
   return records;
 }
 
-Failure lostFailures(std::uint64_t count) {
-  Failure lost;
+// `whose` names the test: "the test", or "a test" outside any.
+Failure lostFailures(std::uint64_t count, std::string_view whose) {
+  std::string line;
   if (count == 1) {
-    lost.messages.emplace_back(
-        "a failure in a process that the test forked did not reach the report");
+    line = "a failure in a process that ";
   } else {
-    std::string line;
     text::addInt(line, static_cast<std::int64_t>(count));
-    line += " failures in processes that the test forked did not reach the report";
-    lost.messages.push_back(std::move(line));
+    line += " failures in processes that ";
   }
+  line.append(whose).append(" forked did not reach the report");
+  Failure lost;
+  lost.messages.push_back(std::move(line));
   return lost;
 }
 
 // Reports the records; those of `test` (0: none) as its failures, the others outside any test.
-// `counted` is how many the running test's forked processes counted.
+// `counted` is how many the running test's forked processes counted. An exception that a
+// formatter raises leaves once every record is reported.
 void report(std::uint32_t test, std::uint64_t counted) {
   std::vector<Record> records = drain();
   const std::uint64_t late = channel.counts->late.exchange(0);
@@ -164,22 +170,33 @@ void report(std::uint32_t test, std::uint64_t counted) {
   kept.clear();
   std::uint64_t received = 0;
   std::uint64_t receivedLate = 0;
+  std::exception_ptr raised;
+  const auto deliver = [&](bool ofTest, Failure failure) {
+    try {
+      if (ofTest) {
+        reportFailure(std::move(failure));
+      } else {
+        reportFailureOutsideTests(failure);
+      }
+    } catch (...) {
+      raised = raised ? raised : std::current_exception();
+    }
+  };
   for (Record& record : records) {
     Failure failure = record.failure->failure;
     kept.push_back(std::move(record.failure));
-    if (test != 0 && record.test == test) {
-      ++received;
-      reportFailure(std::move(failure));
-    } else {
-      ++receivedLate;
-      reportFailureOutsideTests(failure);
-    }
+    const bool ofTest = test != 0 && record.test == test;
+    ++(ofTest ? received : receivedLate);
+    deliver(ofTest, std::move(failure));
   }
   if (counted > received) {
-    reportFailure(lostFailures(counted - received));
+    deliver(true, lostFailures(counted - received, "the test"));
   }
   if (late > receivedLate) {
-    reportFailureOutsideTests(lostFailures(late - receivedLate));
+    deliver(false, lostFailures(late - receivedLate, "a test"));
+  }
+  if (raised) {
+    std::rethrow_exception(raised);
   }
 }
 

@@ -18,8 +18,8 @@ namespace qor::harness {
 void watchForkedProcesses();
 
 // At the test's end, on its thread while the test still runs: reports what its forked processes
-// passed on, and outside any test what came too late for its own test. May raise what a formatter
-// raises; the rest waits for the next collection.
+// passed on, and outside any test what came too late for its own test. The first exception that
+// a formatter raises leaves once everything is reported.
 void collectForkedFailures();
 
 // Between tests and at the program's end: reports outside any test what forked processes passed
