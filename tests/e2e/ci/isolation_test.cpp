@@ -1,7 +1,8 @@
 // Isolated, timed and parallel runs on the harness's fixture program: each setting's report,
 // status and order (the same report with any number of jobs), a test that dies recorded in the
-// JUnit report, a hang stopped by the timeout with or without isolation, Ctrl-C during a parallel
-// run, and the one smoke case of a refused value (the reader's table has the rest).
+// JUnit report, a hang stopped by the timeout with or without isolation (whatever the test does
+// with the limit's signal), Ctrl-C during a parallel run, and the one smoke case of a refused
+// value (the reader's table has the rest).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,40 @@ INSTANTIATE_TEST_SUITE_P(
                                   .outGolden = "isolation.one_process.txt",
                                   .errGolden = "isolation.one_process.stderr.txt",
                                   .end = "killed by SIGSEGV"}),
+    ProgramCaseName());
+
+// A test that ignores, catches or blocks the limit's signal is stopped all the same, at the first
+// test past its limit: in one process the run ends there with status 1, isolated each such test
+// fails and the run goes on. Where the test's thread cannot take the signal, the line comes
+// without a traceback.
+class TimeLimit : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(TimeLimit, HoldsWhateverTheTestDoesWithSignals) { EXPECT_TRUE(matchesGoldens(GetParam())); }
+
+ProgramCase limitInOneProcess(const char* name, const char* test, const char* errGolden) {
+  return ProgramCase{.name = name,
+                     .program = ProcessFixture,
+                     .args = {std::string("signals::") + test, "signals::after"},
+                     .env = {{"QORTEST_TIMEOUT", "0.25"}},
+                     .outGolden = "time_limit.one_process.txt",
+                     .errGolden = errGolden,
+                     .end = "exit status 1"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixture, TimeLimit,
+    ::testing::Values(
+        limitInOneProcess("Ignored", "ignores the limit's signal", "time_limit.ignored.stderr.txt"),
+        limitInOneProcess("Handled", "handles the limit's signal", "time_limit.handled.stderr.txt"),
+        limitInOneProcess("Blocked", "blocks every signal", "time_limit.blocked.stderr.txt"),
+        limitInOneProcess("BlockedAndReturnedLate", "blocks every signal and returns late",
+                          "time_limit.returned_late.stderr.txt"),
+        ProgramCase{.name = "Isolated",
+                    .program = ProcessFixture,
+                    .args = {"signals::*"},
+                    .env = {{"QORTEST_ISOLATE", "1"}, {"QORTEST_TIMEOUT", "0.25"}},
+                    .outGolden = "time_limit.isolated.txt",
+                    .end = "exit status 1"}),
     ProgramCaseName());
 
 TEST(Isolation, ATimeoutWithoutIsolationEndsTheRunWithWhereTheTestWas) {

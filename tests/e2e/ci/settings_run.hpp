@@ -16,6 +16,7 @@ inline constexpr const char* RealProgram = QOR_E2E_PROGRAM_REAL;
 inline constexpr const char* WrongValueProgram = QOR_E2E_PROGRAM_WRONG_VALUE;
 inline constexpr const char* InterruptibleProgram = QOR_E2E_PROGRAM_INTERRUPTIBLE;
 inline constexpr const char* FixtureProgram = QOR_E2E_PROGRAM_FIXTURE;
+inline constexpr const char* ProcessFixture = QOR_E2E_PROGRAM_PROCESS_FIXTURE;
 
 qor::testing::ChildOutcome runWith(const char* program, Environment env,
                                    std::vector<std::string> args = {});

@@ -81,6 +81,8 @@ void countAttributes(std::string& out, const Counts& counts) {
 }
 
 constexpr std::string_view UnfinishedMessage = "the run ended before this test finished";
+// The name of the suite and of the test case that hold the failures outside any test.
+constexpr std::string_view OutsideName = "(outside any test)";
 
 }  // namespace
 
@@ -159,6 +161,7 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
     if (runningCase_) {
       runningCase_->duration = SteadyClock::now() - runningCase_->started;
     }
+    written_ = true;
     QOR_AT(write(document()));
   }
 }
@@ -189,19 +192,40 @@ void JunitFormatter::runEnded(const RunSummary& summary) {
   QOR_FRAME();
   wallTime_ += summary.wallTime;
   if (summary.last) {
+    written_ = true;
+    QOR_AT(write(document()));
+  }
+}
+
+void JunitFormatter::failureOutsideTests(std::string_view message, std::string_view text) {
+  QOR_FRAME();
+  if (!outside_) {
+    Case failed;
+    failed.name = OutsideName;
+    failed.status = TestStatus::FAILED;
+    failed.failure = Problem{{}, std::string(message)};
+    outside_ = SuiteRun{std::string(OutsideName), isoTimestampNow(), {std::move(failed)}, {}, {}};
+  }
+  outside_->cases.front().failureText += text;
+  if (written_) {
     QOR_AT(write(document()));
   }
 }
 
 std::string JunitFormatter::document() const {
-  if (!runningSuite_) {
+  if (!runningSuite_ && !outside_) {
     return documentOf(suites_);
   }
   std::vector<SuiteRun> suites = suites_;
-  suites.push_back(*runningSuite_);
-  suites.back().duration = SteadyClock::now() - runningSuite_->started;
-  if (runningCase_) {
-    suites.back().cases.push_back(*runningCase_);
+  if (runningSuite_) {
+    suites.push_back(*runningSuite_);
+    suites.back().duration = SteadyClock::now() - runningSuite_->started;
+    if (runningCase_) {
+      suites.back().cases.push_back(*runningCase_);
+    }
+  }
+  if (outside_) {
+    suites.push_back(*outside_);
   }
   return documentOf(suites);
 }

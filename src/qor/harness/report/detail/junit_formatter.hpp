@@ -2,11 +2,17 @@
 // and junit2json read: <testsuites> with the totals, one <testsuite> per suite run, one
 // <testcase> per test that ran, with <failure>, <error> or <skipped/>.
 //
-// The file is written three times at most. When the first run starts, a report in which every
-// selected test is an error ("the run ended before this test finished") replaces any older one,
-// so that a run that dies never leaves a report claiming success. The whole report is written
-// once after the last run (or at the first failure under the abort setting), so that a run with
-// many repetitions costs time linear in its tests.
+// The file is written three times at most, and once more for each failure outside any test that
+// comes after the whole report. When the first run starts, a report in which every selected test
+// is an error ("the run ended before this test finished") replaces any older one, so that a run
+// that dies never leaves a report claiming success. The whole report is written once after the
+// last run (or at the first failure under the abort setting), so that a run with many
+// repetitions costs time linear in its tests.
+//
+// Failures outside any test (a static initialiser, a static destructor, an exit handler) stand
+// in a suite of their own, "(outside any test)", as one failed test case of that name; one that
+// comes after the whole report was written writes it again, so that the report never says less
+// than the exit status.
 #pragma once
 
 #include <chrono>
@@ -30,6 +36,10 @@ class JunitFormatter final : public OutputFormatter {
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
   void runEnded(const RunSummary& summary) override;
+
+  // A failure outside any test: `message` is its first line, `text` its lines as the console
+  // shows them. Called under the report lock.
+  void failureOutsideTests(std::string_view message, std::string_view text);
 
   // The document for what has been heard so far, the running suite and test included.
   std::string document() const;
@@ -68,8 +78,12 @@ class JunitFormatter final : public OutputFormatter {
   std::vector<SuiteRun> suites_;
   std::optional<SuiteRun> runningSuite_;
   std::optional<Case> runningCase_;
+  // The failures outside any test, as a suite of one case.
+  std::optional<SuiteRun> outside_;
   std::chrono::nanoseconds wallTime_{0};
   bool writeFailed_ = false;
+  // The whole report has been written: a failure outside any test writes it again.
+  bool written_ = false;
 };
 
 // Seconds with six decimals, as "0.000123".

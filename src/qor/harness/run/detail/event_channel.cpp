@@ -2,6 +2,12 @@
 // machine, one build on both ends), texts as a length and the bytes.
 #include "qor/harness/run/detail/event_channel.hpp"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -177,18 +183,74 @@ std::unique_ptr<ReceivedFailure> decodeFailure(Decoder& in) {
 
 }  // namespace
 
+EventWriter::EventWriter(int fd, SharedVerdict& verdict) noexcept
+    : fd_(movedHighDescriptor(fd)), identity_(identityOf(fd_)), verdict_(verdict) {}
+
+bool EventWriter::send(std::string_view bytes) const noexcept {
+  return stillNames(fd_, identity_) && runtime::writeAll(fd_, bytes);
+}
+
 void EventWriter::failureOccurred(const Failure& failure) {
+  verdict_.failures.fetch_add(1);
   Encoder out;
   encodeFailure(out, failure);
-  runtime::writeAll(fd_, out.bytes());
+  if (!send(out.bytes())) {
+    // The parent counts it lost and shows the test's output, this text among it.
+    runtime::writeAll(STDERR_FILENO, failureText(failure));
+  }
 }
 
 void EventWriter::testEnded(const TestResult& testResult) {
+  verdict_.ended.store(static_cast<std::uint8_t>(1 + static_cast<int>(testResult.status)));
   Encoder out;
   out.byte(EndTag);
   out.byte(static_cast<std::uint8_t>(testResult.status));
   out.text(testResult.skipReason);
-  runtime::writeAll(fd_, out.bytes());
+  send(out.bytes());
+}
+
+int movedHighDescriptor(int fd) noexcept {
+  // Below 1024, where select() still reaches, and far above the numbers a program takes first.
+  rlimit limit{};
+  const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  const rlim_t floor = soft < 128 ? 3 : std::min<rlim_t>(soft, 1024) - 64;
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(floor));
+  if (high < 0) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+  }
+  ::close(fd);
+  return high;
+}
+
+FileIdentity identityOf(int fd) noexcept {
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0) {
+    return {};
+  }
+  return {status.st_dev, status.st_ino};
+}
+
+bool stillNames(int fd, FileIdentity identity) noexcept {
+  return identity != FileIdentity{} && identityOf(fd) == identity;
+}
+
+std::string failureRecord(const Failure& failure) {
+  Encoder out;
+  encodeFailure(out, failure);
+  return out.bytes();
+}
+
+std::unique_ptr<ReceivedFailure> readFailureRecord(std::string_view bytes) {
+  Decoder in(bytes);
+  if (in.byte() != static_cast<std::uint8_t>(FailureTag)) {
+    return nullptr;
+  }
+  std::unique_ptr<ReceivedFailure> failure = decodeFailure(in);
+  if (!in.atEnd()) {
+    return nullptr;
+  }
+  return failure;
 }
 
 ChildReport readChildReport(std::string_view bytes) {

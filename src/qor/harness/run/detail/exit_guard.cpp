@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
 #include "qor/harness/run/detail/test_error_line.hpp"
@@ -45,7 +46,8 @@ std::string testExitLine(std::string_view suiteName, std::string_view testName,
 }
 
 void endTestExit(std::string_view call, const int* code) {
-  if (runtime::endingByRuntime()) {
+  // A process that the test forked ends as it likes: the test's process is the one guarded.
+  if (runtime::endingByRuntime() || inProcessForkedByTest()) {
     return;
   }
   const RunningTest* test = harnessState().runningTest().load();

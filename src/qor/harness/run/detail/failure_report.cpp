@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "qor/harness/run/detail/delivery.hpp"
+#include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/detail/setting_formatters.hpp"
 #include "qor/harness/run/test_forms.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
@@ -28,16 +30,23 @@ thread_local bool inFixtureTeardown = false;
 thread_local RunningTest* testOnThisThread = nullptr;
 
 // No formatter hears of a failure that belongs to no test: it goes to standard error as the
-// console would show it, and the program's result becomes 1.
+// console would show it, the JUnit report records it, and the program's result becomes 1 (after
+// the program's end, its exit status).
 void reportOutsideTests(const Failure& failure) {
   runtime::showErrorMessage2(failureText(failure));
   runtime::setProgramResult(1);
+  recordFailureOutsideTests(failure);
+  noteFailureOutsideTests();
 }
 
 }  // namespace
 
 void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
   QOR_FRAME();
+  // Before the lock: a fork copies the lock as it was, held perhaps by a thread it left behind.
+  if (QOR_AT(passOnFromForkedProcess(failure))) {
+    return;
+  }
   HarnessState& state = harnessState();
   const std::lock_guard lock(state.reportLock());
   RunningTest* const test = state.runningTest().load();
@@ -64,6 +73,12 @@ void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
   }
 }
 
+void reportFailureOutsideTests(const Failure& failure) {
+  QOR_FRAME();
+  const std::lock_guard lock(harnessState().reportLock());
+  QOR_AT(reportOutsideTests(failure));
+}
+
 RunningTestScope::RunningTestScope(RunningTest& test) noexcept {
   testOnThisThread = &test;
   harnessState().runningTest().store(&test);
@@ -77,7 +92,8 @@ RunningTestScope::~RunningTestScope() {
 }
 
 bool fatalCheckMayThrow() noexcept {
-  return onRunningTestsThread() && std::uncaught_exceptions() == 0 && !inFixtureTeardown;
+  return onRunningTestsThread() && std::uncaught_exceptions() == 0 && !inFixtureTeardown &&
+         !inProcessForkedByTest();
 }
 
 FixtureTeardown::~FixtureTeardown() {

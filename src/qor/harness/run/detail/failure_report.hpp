@@ -14,8 +14,15 @@ namespace qor::harness {
 // the test's own thread, the test keeps the check for the capture of that exception.
 // Under isolation the parent ends the run itself once its other tests' processes are done:
 // AtFirstFailure::Return then delivers the failure, as ending the run, and returns.
+// In a process that the running test forked, the failure goes to the test's process instead
+// (forked_failures.hpp).
 enum class AtFirstFailure : unsigned char { EndProgram, Return };
 void reportFailure(Failure failure, AtFirstFailure atFirstFailure = AtFirstFailure::EndProgram);
+
+// Reports a failure that belongs to no test, whether or not a test runs now (a process that a
+// test forked fails after its test ended, say): on standard error and in the JUnit report, and
+// the exit status becomes 1. Safe from any thread.
+void reportFailureOutsideTests(const Failure& failure);
 
 struct RunningTest;
 // The test that runs now when this is its thread, else null: the one thread on which a failed
@@ -23,7 +30,8 @@ struct RunningTest;
 RunningTest* runningTestOnThisThread() noexcept;
 bool onRunningTestsThread() noexcept;
 
-// Whether a failed QOR_REQUIRE here may end the test by throwing: on the test's own thread, and
+// Whether a failed QOR_REQUIRE here may end the test by throwing: on the test's own thread (not
+// in a process the test forked, where the thread's copy would run the rest of the run), and
 // neither while an exception unwinds nor in a fixture's teardown (a destructor, where a throw
 // would end the process).
 bool fatalCheckMayThrow() noexcept;

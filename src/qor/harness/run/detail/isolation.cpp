@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -36,9 +38,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child that outlives its limit by this much, its own watch having failed to end it (signals
-// blocked, say), is killed by the parent.
-constexpr std::chrono::seconds KillGrace{2};
+// A child that outlives its limit by this much is killed by the parent: its own watch ends it
+// within SignalGrace of the limit unless the whole process is held (stopped, say).
+constexpr std::chrono::seconds KillGrace = SignalGrace + std::chrono::seconds{1};
 
 struct Child {
   pid_t pid = -1;
@@ -95,23 +97,50 @@ std::string signalName(int signal) {
   return name;
 }
 
-// The child's work: its test as a run in one process runs it, its events to the pipe, its own
-// writes to the other pipe. It never returns.
+// One SharedVerdict per test of the suite, in memory that every child shares with the parent.
+class SharedVerdicts {
+ public:
+  explicit SharedVerdicts(std::size_t count)
+      : size_(std::max<std::size_t>(count, 1) * sizeof(SharedVerdict)) {
+    void* const memory =
+        ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+      runtime::raiseExceptionEx(runtime::IOError("cannot start a test's process: no shared memory"),
+                                "IOError");
+    }
+    verdicts_ = static_cast<SharedVerdict*>(memory);
+    for (std::size_t index = 0; index < size_ / sizeof(SharedVerdict); ++index) {
+      new (verdicts_ + index) SharedVerdict{};
+    }
+  }
+  ~SharedVerdicts() { ::munmap(verdicts_, size_); }
+  SharedVerdicts(const SharedVerdicts&) = delete;
+  SharedVerdicts& operator=(const SharedVerdicts&) = delete;
+
+  SharedVerdict& operator[](std::size_t index) noexcept { return verdicts_[index]; }
+
+ private:
+  std::size_t size_;
+  SharedVerdict* verdicts_ = nullptr;
+};
+
+// The child's work: its test as a run in one process runs it, its events to the pipe and its
+// verdict to shared memory, its own writes to the other pipe. It never returns.
 [[noreturn]] void runInChild(std::string_view testSuiteName, const Suite& suite,
                              const TestCase& test, const CallerLine& callerLine, int events,
-                             int output, const LoopSignals& loopSignals) {
+                             SharedVerdict& verdict, int output, const LoopSignals& loopSignals) {
   loopSignals.restoreInChild();
   ::dup2(output, STDOUT_FILENO);
   ::dup2(output, STDERR_FILENO);
   ::close(output);
   HarnessState& state = harnessState();
-  state.replaceFormatters({std::make_shared<EventWriter>(events)});
+  state.replaceFormatters({std::make_shared<EventWriter>(events, verdict)});
   Settings settings = state.settings();
   // The parent decides what a failure ends.
   settings.abortOnError = false;
   state.useSettings(std::move(settings));
   if (state.settings().timeout) {
-    installTimeoutHandler(TimedOutStatus);
+    setTimedOutStatus(TimedOutStatus);
   }
   RunSummary tally;
   try {
@@ -137,7 +166,8 @@ class IsolatedRun {
         callerLine_(callerLine),
         tally_(tally),
         settings_(harnessState().settings()),
-        children_(tests.size()) {}
+        children_(tests.size()),
+        verdicts_(tests.size()) {}
 
   // Ends every child still running and closes every pipe left open: an exception leaves no
   // test's process behind.
@@ -223,8 +253,8 @@ class IsolatedRun {
     if (pid == 0) {
       ::close(events[0]);
       ::close(output[0]);
-      runInChild(suiteName_, suite_, *tests_[index], callerLine_, events[1], output[1],
-                 loopSignals_);
+      runInChild(suiteName_, suite_, *tests_[index], callerLine_, events[1], verdicts_[index],
+                 output[1], loopSignals_);
     }
     ::close(events[1]);
     ::close(output[1]);
@@ -327,8 +357,8 @@ class IsolatedRun {
     }
   }
 
-  // How a child that did not end its test normally died.
-  std::string deathOf(const Child& child, const ChildReport& report) const {
+  // How a child that did not end its test normally died; `ended` whether the test ended.
+  std::string deathOf(const Child& child, bool ended) const {
     const bool timedOut =
         child.killedForTime ||
         (WIFEXITED(child.waitStatus) && WEXITSTATUS(child.waitStatus) == TimedOutStatus &&
@@ -339,7 +369,7 @@ class IsolatedRun {
     if (WIFSIGNALED(child.waitStatus)) {
       return "died: killed by " + signalName(WTERMSIG(child.waitStatus));
     }
-    if (report.ended && WIFEXITED(child.waitStatus) && WEXITSTATUS(child.waitStatus) == 0) {
+    if (ended && WIFEXITED(child.waitStatus) && WEXITSTATUS(child.waitStatus) == 0) {
       return {};
     }
     std::string how = "died: exit status ";
@@ -368,6 +398,12 @@ class IsolatedRun {
     const TestCase& test = *tests_[index];
     Child& child = children_[index];
     const ChildReport received = readChildReport(child.eventBytes);
+    // The events may have been cut off by the test (its descriptors closed): the shared verdict
+    // says how the test ended and how many failures it had.
+    const SharedVerdict& verdict = verdicts_[index];
+    const std::uint8_t endedAs = verdict.ended.load();
+    const bool ended = received.ended || endedAs != 0;
+    const std::uint32_t failures = verdict.failures.load();
     RunningTest running;
     startTest(suiteName_, test, callerLine_, running);
     const RunningTestScope scope(running);
@@ -377,13 +413,25 @@ class IsolatedRun {
         return;
       }
     }
-    const std::string death = deathOf(child, received);
+    if (failures > received.failures.size()) {
+      deliver(lostFailures(failures - received.failures.size()));
+      if (aborted_) {
+        return;
+      }
+    }
+    const std::string death = deathOf(child, ended);
+    TestStatus status = received.ended ? received.status
+                        : endedAs != 0 ? static_cast<TestStatus>(endedAs - 1)
+                                       : TestStatus::FAILED;
+    if (!death.empty() || running.status == TestStatus::FAILED) {
+      status = TestStatus::FAILED;
+    }
     if (!death.empty()) {
       Failure died;
       died.death = death;
       died.output = std::move(child.outputBytes);
       deliver(std::move(died));
-    } else if (received.status == TestStatus::FAILED && !child.outputBytes.empty()) {
+    } else if (status == TestStatus::FAILED && !child.outputBytes.empty()) {
       Failure output;
       output.output = std::move(child.outputBytes);
       deliver(std::move(output));
@@ -391,10 +439,23 @@ class IsolatedRun {
     if (aborted_) {
       return;
     }
-    const TestStatus status = death.empty() ? received.status : TestStatus::FAILED;
     endTest(TestResult{std::string(suiteName_), std::string(test.name()), status,
                        child.ended - child.started, received.skipReason},
             callerLine_, tally_);
+  }
+
+  // The failures that the test's process counted but whose records did not come.
+  static Failure lostFailures(std::size_t count) {
+    Failure lost;
+    if (count == 1) {
+      lost.messages.emplace_back("a failure of the test did not reach the report");
+    } else {
+      std::string line;
+      text::addInt(line, static_cast<std::int64_t>(count));
+      line += " failures of the test did not reach the report";
+      lost.messages.push_back(std::move(line));
+    }
+    return lost;
   }
 
   // Ctrl-C: every child ends, the tests that finished are reported in run order, and the run
@@ -420,6 +481,7 @@ class IsolatedRun {
   RunSummary& tally_;
   const Settings& settings_;
   std::vector<Child> children_;
+  SharedVerdicts verdicts_;
   const LoopSignals loopSignals_;
   std::size_t reported_ = 0;
   std::size_t started_ = 0;

@@ -32,14 +32,20 @@ struct RunningTest {
 };
 
 // The suite and test constructs keep no frame, so the innermost frame is the caller's and test
-// bodies move its line. Before each step of its own the protocol puts back the line of the
-// runSuite call, so a traceback from those steps points there.
+// bodies move its line (unless the test runs in a frame of its own, see runTest). Before each
+// step of its own the protocol puts back the line of the runSuite call in the caller's frame, so
+// a traceback from those steps points there.
 class CallerLine {
  public:
-  CallerLine() noexcept : line_(runtime::framePtr == nullptr ? 0 : runtime::framePtr->line) {}
-  void mark() const noexcept { runtime::markLine(line_); }
+  CallerLine() noexcept : frame_(runtime::framePtr), line_(frame_ == nullptr ? 0 : frame_->line) {}
+  void mark() const noexcept {
+    if (frame_ != nullptr) {
+      runtime::markLine(*frame_, line_);
+    }
+  }
 
  private:
+  runtime::Frame* frame_;
   std::int64_t line_;
 };
 

@@ -1,7 +1,10 @@
-// attachSettingFormatters: each formatter built from the settings value alone.
+// attachSettingFormatters: each formatter built from the settings value alone; and the failures
+// outside any test, kept for the JUnit report.
 #include "qor/harness/run/detail/setting_formatters.hpp"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "qor/harness/report/detail/junit_formatter.hpp"
 #include "qor/harness/report/detail/summary_formatter.hpp"
@@ -9,14 +12,47 @@
 
 namespace qor::harness {
 
+namespace {
+
+struct FailureOutsideTests {
+  std::string message;  // its first line
+  std::string text;     // its lines as the console shows them
+};
+
+// Never destroyed: a static destructor may report a failure.
+std::vector<FailureOutsideTests>& failuresOutsideTests() {
+  static auto* const failures = new std::vector<FailureOutsideTests>;
+  return *failures;
+}
+
+}  // namespace
+
 void attachSettingFormatters(const Settings& settings) {
   // Behind the console report, which ensureInitialized has put in front already.
   HarnessState& state = harnessState();
   if (settings.junitPath) {
-    state.appendFormatter(std::make_shared<JunitFormatter>(*settings.junitPath));
+    auto junit = std::make_shared<JunitFormatter>(*settings.junitPath);
+    for (const FailureOutsideTests& failure : failuresOutsideTests()) {
+      junit->failureOutsideTests(failure.message, failure.text);
+    }
+    state.appendFormatter(std::move(junit));
   }
   if (settings.summary) {
     state.appendFormatter(std::make_shared<SummaryFormatter>());
+  }
+}
+
+void recordFailureOutsideTests(const Failure& failure) {
+  const std::vector<std::string> lines = failureLines(failure);
+  FailureOutsideTests& kept = failuresOutsideTests().emplace_back(
+      FailureOutsideTests{failure.check   ? checkFailureLine(*failure.check)
+                          : lines.empty() ? std::string()
+                                          : lines.front(),
+                          failureText(failure, lines)});
+  for (const std::shared_ptr<OutputFormatter>& formatter : harnessState().formatters()) {
+    if (auto* const junit = dynamic_cast<JunitFormatter*>(formatter.get())) {
+      junit->failureOutsideTests(kept.message, kept.text);
+    }
   }
 }
 

@@ -14,7 +14,6 @@
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/registry_check.hpp"
 #include "qor/harness/run/detail/settings_reader.hpp"
-#include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
@@ -92,10 +91,6 @@ void startHarness() {
   }
   if (settings.prematureExitFile) {
     touchRunnerFile("TEST_PREMATURE_EXIT_FILE", *settings.prematureExitFile);
-  }
-  // Tests in this process are watched by it; under isolation each test's process installs its own.
-  if (settings.timeout && !settings.isolate) {
-    installTimeoutHandler(1);
   }
   harnessState().useSettings(std::move(settings));
   guardTestExits();

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "qor/harness/check/detail/context_lines.hpp"
@@ -15,6 +18,7 @@
 #include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
+#include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/isolation.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
@@ -65,6 +69,44 @@ std::exception_ptr captureException(RunningTest& test) noexcept {
   }
 }
 
+// The names of the tests' frames. A captured exception's trace and the frame stack keep a frame's
+// name by its address, past the test: each name is kept once, for the rest of the process.
+const char* testFrameName(std::string_view testSuiteName, std::string_view testName) {
+  static std::mutex* const lock = new std::mutex;
+  static auto* const names = new std::unordered_set<std::string>;
+  std::string name;
+  name.reserve(testSuiteName.size() + 2 + testName.size());
+  name.append(testSuiteName).append("::").append(testName);
+  const std::lock_guard guard(*lock);
+  return names->insert(std::move(name)).first->c_str();
+}
+
+// The test's own frame, named "<suite>::<test>" with the test's source file, when the running
+// frame is of another file. Test bodies keep no frame, so their line marks land in the innermost
+// frame: in a program on qor::harness_main that is the module frame of qor's main.cpp, and a
+// traceback would pair that file with the test's line. A test written in its module frame's own
+// file (test_radar_lock's) runs in that frame, as before, and so does a test run where no frame
+// is kept at all. The suite's setup runs in the same frame, its lines taken as the test file's.
+class TestFrame {
+ public:
+  TestFrame(std::string_view testSuiteName, const TestCase& test) {
+    const runtime::Frame* const running = runtime::framePtr;
+    if (running == nullptr ||
+        (running->filename != nullptr && std::strcmp(running->filename, test.file()) == 0)) {
+      return;
+    }
+    guard_.emplace(frame_, testFrameName(testSuiteName, test.name()), test.file());
+    // Until the body marks a line of its own, the test stands at its declaration.
+    runtime::markLine(frame_, test.line());
+  }
+  TestFrame(const TestFrame&) = delete;
+  TestFrame& operator=(const TestFrame&) = delete;
+
+ private:
+  runtime::Frame frame_{};
+  std::optional<runtime::FrameGuard> guard_;
+};
+
 }  // namespace
 
 void startTest(std::string_view testSuiteName, const TestCase& test, const CallerLine& callerLine,
@@ -97,6 +139,8 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
     running.skipReason = test.skipReason();
   } else {
     const RunningTestScope scope(running);
+    const TestFrame testFrame(testSuiteName, test);
+    watchForkedProcesses();
     const Settings& settings = harnessState().settings();
     std::optional<TestWatch> watch;
     if (settings.timeout) {
@@ -126,6 +170,15 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
       const std::lock_guard lock(harnessState().reportLock());
       again = !held && !running.skipReason && running.sections.needsAnotherRun();
     } while (again);
+    // What the test's forked processes passed on fails it as its own checks do, and a formatter
+    // that raises on it is captured the same way.
+    try {
+      collectForkedFailures();
+    } catch (...) {
+      callerLine.mark();
+      const std::exception_ptr raised = captureException(running);
+      held = held ? held : raised;
+    }
   }
 
   // Closing steps. An exception raised here replaces the held one.

@@ -1,12 +1,15 @@
 // The watchdog and its signal handler. The handler touches only the line prepared before the
-// watch was armed and the frame stack, and ends with _exit: it allocates, locks and flushes
-// nothing.
+// watch was armed, the frame stack and a lock-free flag, and ends with _exit: it allocates, locks
+// and flushes nothing. The watchdog's own report, made while other threads may hold any lock,
+// keeps to the same: the prepared line, write(2) and _exit.
 #include "qor/harness/run/detail/test_watch.hpp"
 
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -14,6 +17,7 @@
 #include <thread>
 
 #include "qor/harness/run/detail/test_error_line.hpp"
+#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/signals.hpp"
 
 namespace qor::harness {
@@ -22,12 +26,27 @@ namespace {
 
 constexpr int TimeoutSignal = SIGALRM;
 
-// Written before a watch is armed, read by the handler.
+// Written before a watch is armed, read by the handler and the watchdog.
 char timeoutLine[1024];
 std::size_t timeoutLineLength = 0;
 volatile sig_atomic_t timeoutStatus = 1;
 
+// Taken by whichever reports the timeout first, the handler or the watchdog: one report, and
+// the other waits for the end the reporter makes.
+std::atomic<bool> reportTaken{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler tests it");
+
+// Signal-safe; waits for the process to end.
+[[noreturn]] void waitForTheEnd() noexcept {
+  for (;;) {
+    pause();
+  }
+}
+
 void onTimeout(int /*signal*/) {
+  if (reportTaken.exchange(true)) {
+    waitForTheEnd();
+  }
   runtime::writeFrameStackReport(std::string_view(timeoutLine, timeoutLineLength));
   _exit(timeoutStatus);
 }
@@ -47,7 +66,14 @@ class Watchdog {
     changed_.notify_one();
   }
   void disarm() {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (fired_) {
+      // The test came back after its limit: too late to pass. The watchdog reports it now.
+      testReturned_ = true;
+      changed_.notify_one();
+      lock.unlock();
+      waitForTheEnd();
+    }
     armed_ = false;
     changed_.notify_one();
   }
@@ -60,16 +86,33 @@ class Watchdog {
         changed_.wait(lock);
       } else if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
                  std::chrono::steady_clock::now() >= deadline_) {
-        armed_ = false;
-        pthread_kill(target_, TimeoutSignal);
+        fire(lock);
       }
     }
+  }
+
+  [[noreturn]] void fire(std::unique_lock<std::mutex>& lock) {
+    fired_ = true;
+    // Whatever the test did with the signal's disposition, the harness's handler takes it now;
+    // the process ends either way, so the test's own disposition is not needed any more.
+    runtime::installReportHandler(TimeoutSignal, onTimeout);
+    pthread_kill(target_, TimeoutSignal);
+    // A thread that blocks the signal never takes it.
+    changed_.wait_for(lock, SignalGrace, [this] { return testReturned_; });
+    if (!reportTaken.exchange(true)) {
+      runtime::writeAll(STDERR_FILENO, std::string_view(timeoutLine, timeoutLineLength));
+      _exit(timeoutStatus);
+    }
+    lock.unlock();
+    waitForTheEnd();
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
   bool started_ = false;
   bool armed_ = false;
+  bool fired_ = false;
+  bool testReturned_ = false;
   pthread_t target_{};
   std::chrono::steady_clock::time_point deadline_;
 };
@@ -82,12 +125,7 @@ Watchdog& watchdog() {
 
 }  // namespace
 
-void installTimeoutHandler(int status) {
-  timeoutStatus = status;
-  // On the alternate stack, like the fatal-signal report: a test stuck in a deep recursion still
-  // gets its report.
-  runtime::installReportHandler(TimeoutSignal, onTimeout);
-}
+void setTimedOutStatus(int status) noexcept { timeoutStatus = status; }
 
 TestWatch::TestWatch(std::string_view suiteName, std::string_view testName,
                      std::string_view seconds, std::chrono::nanoseconds limit) {
