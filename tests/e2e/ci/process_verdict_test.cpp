@@ -113,7 +113,7 @@ TEST_P(TestFrame, TracebacksNameTheTestBelowTheModuleFrame) {
   const TracebackCase& c = GetParam();
   const qor::testing::ChildOutcome outcome = runWith(c.program, c.env, {c.filter});
   const std::string moduleFrame =
-      placeOf(std::string(SourceDir) + "/src/qor/harness/main.cpp", "runAllSuites()") + " " +
+      placeOf(std::string(SourceDir) + "/src/qor/harness/main.cpp", "runAllSuites(") + " " +
       c.programName + "\n";
   EXPECT_EQ(outcome.err.rfind("Traceback (most recent call last)\n" + moduleFrame + c.testFrame, 0),
             0U)
