@@ -1,6 +1,6 @@
 // The paths a test's body takes through its sections and tables: one run per leaf section, one
-// per table row, each run entering the first path not yet done, and an end when nothing new is
-// entered.
+// per table row, each run entering the first path not yet done, sections told apart by name and
+// place, and an end when nothing new is entered.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,14 +11,19 @@
 namespace {
 
 using qor::harness::SectionTracker;
+using qor::harness::SourcePlace;
 
 // A body as the tracker sees it: sections in order, each with its own sections inside, or a
-// table of rows standing before the sections of its level.
+// table of rows standing before the sections of its level. Shapes that name no line stand at one
+// place (as sections made in a loop) and are told apart by name.
 struct Shape {
   std::string name;
   std::vector<Shape> inside = {};
   std::size_t tableRows = 0;
+  int line = 0;
 };
+
+SourcePlace placeOf(const Shape& shape) { return {"body.cpp", shape.line, 0}; }
 
 std::string rowLabel(std::size_t row) { return "row " + std::to_string(row + 1); }
 
@@ -29,8 +34,8 @@ void walk(SectionTracker& tracker, const std::vector<Shape>& sections,
   for (const Shape& section : sections) {
     const std::size_t depth = tracker.depth();
     if (section.tableRows > 0) {
-      stack.push_back(rowLabel(tracker.enterTable(section.name, section.tableRows, rowLabel)));
-    } else if (tracker.enter(section.name)) {
+      stack.push_back(rowLabel(tracker.enterTable(placeOf(section), section.tableRows, rowLabel)));
+    } else if (tracker.enter(placeOf(section), section.name)) {
       stack.push_back(section.name);
     } else {
       continue;
@@ -84,6 +89,8 @@ TEST(SectionTrackerTest, EachRunEntersTheFirstPathNotDone) {
       {"sections under each row",
        {{"table", {{"a"}, {"b"}}, 2}},
        {"row 1/a", "row 1/b", "row 2/a", "row 2/b"}},
+      {"one name at two places", {{"a", {}, 0, 10}, {"a", {}, 0, 20}}, {"a", "a"}},
+      {"one name at one place", {{"a", {}, 0, 10}, {"a", {}, 0, 10}}, {"a"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -99,10 +106,10 @@ TEST(SectionTrackerTest, SectionsNamedAnewEachRunEndWhenNothingNewIsEntered) {
     // A name that changes with every run would never be done; a run that enters nothing new
     // (the second of each name) ends the test.
     const std::size_t top = tracker.depth();
-    if (tracker.enter("first")) {
+    if (tracker.enter({"body.cpp", 1, 0}, "first")) {
       tracker.leaveTo(top);
     }
-    if (tracker.enter("section " + std::to_string(run / 2))) {
+    if (tracker.enter({"body.cpp", 2, 0}, "section " + std::to_string(run / 2))) {
       tracker.leaveTo(top);
     }
     ++run;

@@ -2,11 +2,23 @@
 #include "qor/harness/run/detail/section_tracker.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qor::harness {
 
+namespace {
+
+bool samePlace(const SourcePlace& a, const SourcePlace& b) {
+  return a.line == b.line && a.counter == b.counter &&
+         (a.file == b.file || std::strcmp(a.file, b.file) == 0);
+}
+
+}  // namespace
+
 struct SectionTracker::Node {
-  std::string name;   // identity among its siblings
+  // With the name, the identity among its siblings; a table's node has no name.
+  SourcePlace place;
+  std::string name;
   std::string label;  // as a failure's path shows it; empty for a table's own node
   std::vector<std::unique_ptr<Node>> children;
   bool visited = false;
@@ -28,13 +40,15 @@ void SectionTracker::startRun() {
   visit(*root_);
 }
 
-SectionTracker::Node& SectionTracker::child(Node& parent, std::string_view name) {
+SectionTracker::Node& SectionTracker::child(Node& parent, SourcePlace place,
+                                            std::string_view name) {
   for (const std::unique_ptr<Node>& existing : parent.children) {
-    if (existing->name == name) {
+    if (samePlace(existing->place, place) && existing->name == name) {
       return *existing;
     }
   }
   parent.children.push_back(std::make_unique<Node>());
+  parent.children.back()->place = place;
   parent.children.back()->name = name;
   return *parent.children.back();
 }
@@ -46,9 +60,9 @@ void SectionTracker::visit(Node& node) {
   }
 }
 
-bool SectionTracker::enter(std::string_view name) {
+bool SectionTracker::enter(SourcePlace place, std::string_view name) {
   Node& parent = stack_.empty() ? *root_ : *stack_.back();
-  Node& section = child(parent, name);
+  Node& section = child(parent, place, name);
   section.label = name;
   // A section beside one entered in this run waits for a later run.
   if (section.done() || parent.childEnteredInRun == run_) {
@@ -66,13 +80,13 @@ void SectionTracker::leaveTo(std::size_t depth) {
   }
 }
 
-std::size_t SectionTracker::enterTable(std::string_view key, std::size_t rows,
+std::size_t SectionTracker::enterTable(SourcePlace place, std::size_t rows,
                                        const std::function<std::string(std::size_t)>& label) {
   Node& parent = stack_.empty() ? *root_ : *stack_.back();
-  Node& table = child(parent, key);
+  Node& table = child(parent, place, {});
   visit(table);
   for (std::size_t i = table.children.size(); i < rows; ++i) {
-    child(table, "row " + std::to_string(i + 1));
+    child(table, place, "row " + std::to_string(i + 1));
   }
   std::size_t index = 0;
   while (index < rows && table.children[index]->done()) {

@@ -1,8 +1,9 @@
 // Which path of sections a run of a test's body takes. The body runs again and again, entering
 // one path of nested sections per run (and one row of each table), until every path has run,
 // as doctest's subcases and Catch2's sections do. The tracker keeps the tree of the sections
-// seen so far: a section is done once it was entered and every section seen inside it is done;
-// of the sections beside each other, a run enters the first one not done and skips the rest.
+// seen so far, each told apart from those beside it by its name and its place in the source: a
+// section is done once it was entered and every section seen inside it is done; of the sections
+// beside each other, a run enters the first one not done and skips the rest.
 // Used from the test's own thread; its path is read under the report lock.
 #pragma once
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "qor/harness/run/sections.hpp"
 
 namespace qor::harness {
 
@@ -25,13 +28,13 @@ class SectionTracker {
 
   // A new run of the body, from its top.
   void startRun();
-  // Whether the section named so runs now; when it does, it is entered.
-  bool enter(std::string_view name);
+  // Whether the section of that name at that place runs now; when it does, it is entered.
+  bool enter(SourcePlace place, std::string_view name);
   // How deep the run is; leaveTo(depth) goes back out, past tables entered since.
   std::size_t depth() const noexcept { return stack_.size(); }
   void leaveTo(std::size_t depth);
-  // The row of the table at `key` that this run takes, from 0; label(i) names row i.
-  std::size_t enterTable(std::string_view key, std::size_t rows,
+  // The row of the table at `place` that this run takes, from 0; label(i) names row i.
+  std::size_t enterTable(SourcePlace place, std::size_t rows,
                          const std::function<std::string(std::size_t)>& label);
   // Whether a path is left to run. A run that entered nothing new ends the test too, so that
   // sections whose names change from run to run cannot loop forever.
@@ -41,7 +44,7 @@ class SectionTracker {
 
  private:
   struct Node;
-  Node& child(Node& parent, std::string_view name);
+  Node& child(Node& parent, SourcePlace place, std::string_view name);
   void visit(Node& node);
 
   std::unique_ptr<Node> root_;
