@@ -62,6 +62,7 @@ std::vector<std::string> runPaths(const std::vector<Shape>& body) {
     std::vector<std::string> stack;
     std::vector<std::string> entered;
     walk(tracker, body, stack, entered);
+    tracker.endRun(SectionTracker::Leave::AtEnd);
     std::string path;
     for (const std::string& name : entered) {
       path += (path.empty() ? "" : "/") + name;
@@ -98,23 +99,44 @@ TEST(SectionTrackerTest, EachRunEntersTheFirstPathNotDone) {
   }
 }
 
-TEST(SectionTrackerTest, SectionsNamedAnewEachRunEndWhenNothingNewIsEntered) {
-  SectionTracker tracker;
-  int run = 0;
-  do {
-    tracker.startRun();
-    // A name that changes with every run would never be done; a run that enters nothing new
-    // (the second of each name) ends the test.
-    const std::size_t top = tracker.depth();
-    if (tracker.enter({"body.cpp", 1, 0}, "first")) {
-      tracker.leaveTo(top);
-    }
-    if (tracker.enter({"body.cpp", 2, 0}, "section " + std::to_string(run / 2))) {
-      tracker.leaveTo(top);
-    }
-    ++run;
-  } while (tracker.needsAnotherRun() && run < 1000);
-  EXPECT_LT(run, 1000);
+// A name that changes from run to run is a new section each time, and the one of the run before
+// is never met again: it is dropped once a run gets through the body without meeting it.
+TEST(SectionTrackerTest, SectionsNamedAnewEachRunEnd) {
+  struct Row {
+    const char* name;
+    std::string (*nameInRun)(int run);
+    std::vector<std::string> paths;
+  };
+  const std::vector<Row> rows = {
+      {"a new name every run",
+       [](int run) { return "section " + std::to_string(run); },
+       {"first", "section 1"}},
+      {"a new name every other run",
+       [](int run) { return "section " + std::to_string(run / 2); },
+       {"first", "section 0"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SectionTracker tracker;
+    std::vector<std::string> paths;
+    do {
+      tracker.startRun();
+      const int run = static_cast<int>(paths.size());
+      paths.emplace_back();
+      const std::size_t top = tracker.depth();
+      if (tracker.enter({"body.cpp", 1, 0}, "first")) {
+        paths.back() += "first";
+        tracker.leaveTo(top);
+      }
+      const std::string name = row.nameInRun(run);
+      if (tracker.enter({"body.cpp", 2, 0}, name)) {
+        paths.back() += name;
+        tracker.leaveTo(top);
+      }
+      tracker.endRun(SectionTracker::Leave::AtEnd);
+    } while (tracker.needsAnotherRun() && paths.size() < 100);
+    EXPECT_EQ(paths, row.paths);
+  }
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ void noteEntered(const std::string& name) {
   QOR_SECTION("twin") { noteEntered("first twin"); } \
   QOR_SECTION("twin") { noteEntered("second twin"); }
 
+bool always() { return sectionBodyRuns > 0; }
+
 struct SectionCase {
   const char* name;
   void (*body)();
@@ -62,6 +64,136 @@ const std::vector<SectionCase>& placeCases() {
        {"first twin", "second twin"},
        {},
        TestStatus::OK},
+  };
+  return cases;
+}
+
+// A path that ends early, and the body that fails outside any section.
+const std::vector<SectionCase>& failedPathCases() {
+  static const std::vector<SectionCase> cases = {
+      {"a failed QOR_REQUIRE ends its path, not its siblings",
+       [] {
+         QOR_SECTION("a") {
+           noteEntered("a");
+           QOR_REQUIRE(sectionBodyRuns == 0);
+           noteEntered("after the require");
+         }
+         QOR_SECTION("b") { noteEntered("b"); }
+         QOR_SECTION("c") { noteEntered("c"); }
+       },
+       {"a", "b", "c"},
+       {"a"},
+       TestStatus::FAILED},
+      {"an exception in a nested section ends its path, not the sections beside it or outside",
+       [] {
+         QOR_SECTION("a") {
+           noteEntered("a");
+           QOR_SECTION("x") {
+             noteEntered("x");
+             throw std::runtime_error("x broke");
+           }
+           QOR_SECTION("y") { noteEntered("y"); }
+           QOR_SECTION("z") { noteEntered("z"); }
+         }
+         QOR_SECTION("b") { noteEntered("b"); }
+       },
+       {"a/x", "a/y", "a/z", "b"},
+       {"a / x"},
+       TestStatus::FAILED},
+      {"an exception in a section's own code ends that section, whose later sections it hides",
+       [] {
+         QOR_SECTION("a") {
+           noteEntered("a");
+           QOR_SECTION("x") { noteEntered("x"); }
+           if (always()) {
+             throw std::runtime_error("a broke");
+           }
+           QOR_SECTION("y") { noteEntered("y"); }
+         }
+         QOR_SECTION("b") { noteEntered("b"); }
+       },
+       {"a/x", "b"},
+       {"a"},
+       TestStatus::FAILED},
+      {"an exception after every section fails each path once",
+       [] {
+         QOR_SECTION("a") { noteEntered("a"); }
+         QOR_SECTION("b") { noteEntered("b"); }
+         if (always()) {
+           throw std::runtime_error("the end broke");
+         }
+       },
+       {"a", "b"},
+       {"", ""},
+       TestStatus::FAILED},
+      {"an exception before every section ends the test after one run",
+       [] {
+         if (always()) {
+           throw std::runtime_error("the start broke");
+         }
+         QOR_SECTION("a") { noteEntered("a"); }
+       },
+       {""},
+       {""},
+       TestStatus::FAILED},
+      {"a body that fails before its sections from its second run on ends",
+       [] {
+         QOR_REQUIRE(sectionBodyRuns < 2);
+         QOR_SECTION("a") { noteEntered("a"); }
+         QOR_SECTION("b") { noteEntered("b"); }
+         QOR_SECTION("c") { noteEntered("c"); }
+       },
+       {"a", ""},
+       {""},
+       TestStatus::FAILED},
+      {"an exception caught in the body costs no run",
+       [] {
+         try {
+           QOR_SECTION("a") {
+             noteEntered("a");
+             throw std::runtime_error("caught");
+           }
+         } catch (const std::runtime_error&) {
+           noteEntered("caught");
+         }
+       },
+       {"a/caught"},
+       {},
+       TestStatus::OK},
+      {"QOR_SKIP in a section ends the test",
+       [] {
+         QOR_SECTION("a") {
+           noteEntered("a");
+           QOR_SKIP("not here");
+         }
+         QOR_SECTION("b") { noteEntered("b"); }
+       },
+       {"a"},
+       {},
+       TestStatus::SKIPPED},
+      {"a failed QOR_REQUIRE ends its row, not the rows after it",
+       [] {
+         const int row = QOR_TABLE(1, 2, 3);
+         noteEntered(std::to_string(row));
+         QOR_REQUIRE(row != 2);
+       },
+       {"1", "2", "3"},
+       {"row 2: 2"},
+       TestStatus::FAILED},
+      {"an exception in a row's section ends that path, not the row's other sections",
+       [] {
+         const int row = QOR_TABLE(1, 2);
+         QOR_SECTION("a") {
+           noteEntered(std::to_string(row) + "a");
+           if (row == 1) {
+             throw std::runtime_error("row 1 broke");
+           }
+         }
+         QOR_SECTION("b") { noteEntered(std::to_string(row) + "b"); }
+       },
+       {"1a", "1b", "2a", "2b"},
+       {"row 1: 1 / a"},
+       TestStatus::FAILED},
   };
   return cases;
 }
@@ -96,5 +228,7 @@ void SectionsTest::expectCases(const std::vector<SectionCase>& cases) {
 }
 
 TEST_F(SectionsTest, SectionsOfOneNameAtTwoPlacesAreTwo) { expectCases(placeCases()); }
+
+TEST_F(SectionsTest, AFailedPathEndsOnlyItself) { expectCases(failedPathCases()); }
 
 }  // namespace

@@ -19,6 +19,7 @@ Section::Section(SourcePlace place, std::string_view name) {
   // Failures of other threads read the path.
   const std::lock_guard lock(harnessState().reportLock());
   tracked_ = true;
+  uncaught_ = std::uncaught_exceptions();
   depth_ = test->sections.depth();
   entered_ = test->sections.enter(place, name);
 }
@@ -28,11 +29,13 @@ Section::~Section() {
   if (!tracked_ || !entered_ || test == nullptr) {
     return;
   }
+  const bool raised = std::uncaught_exceptions() > uncaught_;
   const std::lock_guard lock(harnessState().reportLock());
-  if (std::uncaught_exceptions() > 0 && test->unwoundSections.empty()) {
+  if (raised && test->unwoundSections.empty()) {
     test->unwoundSections = test->sections.path();
   }
-  test->sections.leaveTo(depth_);
+  test->sections.leaveTo(
+      depth_, raised ? SectionTracker::Leave::ByException : SectionTracker::Leave::AtEnd);
 }
 
 std::size_t enterTableRow(SourcePlace place, std::size_t rows, const void* table,

@@ -3,9 +3,10 @@
 // QOR_SECTION("name") { ... }, nestable to any depth: the test's body runs once per path of
 // sections, entering one section of each group of sections beside each other per run, so that
 // every leaf section runs once, with the code outside the sections run each time. A failure
-// inside a section names its path. A section is told apart from the sections beside it by its
-// name and its place in the source, so that two of one name both run; the path shows names only.
-// The test still counts once.
+// inside a section names its path; a failed QOR_REQUIRE or an exception ends only the path it
+// leaves, and the paths beside it still run. A section is told apart from the sections beside
+// it by its name and its place in the source, so that two of one name both run; the path shows
+// names only. The test still counts once.
 //
 // QOR_TABLE(row, row, ...) gives one row per run of the body, like a group of sections: in
 //   const auto [input, expected] = QOR_TABLE(std::tuple{1, 2}, std::tuple{3, 6});
@@ -52,6 +53,8 @@ class Section {
   bool entered_ = true;
   bool tracked_ = false;
   std::size_t depth_ = 0;
+  // Exceptions in flight when the section began: more when it ends means one leaves it.
+  int uncaught_ = 0;
 };
 
 // The row of the table at `place` that this run of the test takes, from 0; label(table, i) names
