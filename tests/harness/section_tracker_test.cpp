@@ -1,6 +1,6 @@
 // The paths a test's body takes through its sections and tables: one run per leaf section, one
-// per table row, each run entering the first path not yet done, and an end when nothing new is
-// entered.
+// per table row, each run entering the first path not yet done, sections told apart by name and
+// place, and an end when nothing new is entered.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,14 +11,19 @@
 namespace {
 
 using qor::harness::SectionTracker;
+using qor::harness::SourcePlace;
 
 // A body as the tracker sees it: sections in order, each with its own sections inside, or a
-// table of rows standing before the sections of its level.
+// table of rows standing before the sections of its level. Shapes that name no line stand at one
+// place (as sections made in a loop) and are told apart by name.
 struct Shape {
   std::string name;
   std::vector<Shape> inside = {};
   std::size_t tableRows = 0;
+  int line = 0;
 };
+
+SourcePlace placeOf(const Shape& shape) { return {"body.cpp", shape.line, 0}; }
 
 std::string rowLabel(std::size_t row) { return "row " + std::to_string(row + 1); }
 
@@ -29,8 +34,8 @@ void walk(SectionTracker& tracker, const std::vector<Shape>& sections,
   for (const Shape& section : sections) {
     const std::size_t depth = tracker.depth();
     if (section.tableRows > 0) {
-      stack.push_back(rowLabel(tracker.enterTable(section.name, section.tableRows, rowLabel)));
-    } else if (tracker.enter(section.name)) {
+      stack.push_back(rowLabel(tracker.enterTable(placeOf(section), section.tableRows, rowLabel)));
+    } else if (tracker.enter(placeOf(section), section.name)) {
       stack.push_back(section.name);
     } else {
       continue;
@@ -57,6 +62,7 @@ std::vector<std::string> runPaths(const std::vector<Shape>& body) {
     std::vector<std::string> stack;
     std::vector<std::string> entered;
     walk(tracker, body, stack, entered);
+    tracker.endRun(SectionTracker::Leave::AtEnd);
     std::string path;
     for (const std::string& name : entered) {
       path += (path.empty() ? "" : "/") + name;
@@ -84,6 +90,8 @@ TEST(SectionTrackerTest, EachRunEntersTheFirstPathNotDone) {
       {"sections under each row",
        {{"table", {{"a"}, {"b"}}, 2}},
        {"row 1/a", "row 1/b", "row 2/a", "row 2/b"}},
+      {"one name at two places", {{"a", {}, 0, 10}, {"a", {}, 0, 20}}, {"a", "a"}},
+      {"one name at one place", {{"a", {}, 0, 10}, {"a", {}, 0, 10}}, {"a"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -91,23 +99,44 @@ TEST(SectionTrackerTest, EachRunEntersTheFirstPathNotDone) {
   }
 }
 
-TEST(SectionTrackerTest, SectionsNamedAnewEachRunEndWhenNothingNewIsEntered) {
-  SectionTracker tracker;
-  int run = 0;
-  do {
-    tracker.startRun();
-    // A name that changes with every run would never be done; a run that enters nothing new
-    // (the second of each name) ends the test.
-    const std::size_t top = tracker.depth();
-    if (tracker.enter("first")) {
-      tracker.leaveTo(top);
-    }
-    if (tracker.enter("section " + std::to_string(run / 2))) {
-      tracker.leaveTo(top);
-    }
-    ++run;
-  } while (tracker.needsAnotherRun() && run < 1000);
-  EXPECT_LT(run, 1000);
+// A name that changes from run to run is a new section each time, and the one of the run before
+// is never met again: it is dropped once a run gets through the body without meeting it.
+TEST(SectionTrackerTest, SectionsNamedAnewEachRunEnd) {
+  struct Row {
+    const char* name;
+    std::string (*nameInRun)(int run);
+    std::vector<std::string> paths;
+  };
+  const std::vector<Row> rows = {
+      {"a new name every run",
+       [](int run) { return "section " + std::to_string(run); },
+       {"first", "section 1"}},
+      {"a new name every other run",
+       [](int run) { return "section " + std::to_string(run / 2); },
+       {"first", "section 0"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SectionTracker tracker;
+    std::vector<std::string> paths;
+    do {
+      tracker.startRun();
+      const int run = static_cast<int>(paths.size());
+      paths.emplace_back();
+      const std::size_t top = tracker.depth();
+      if (tracker.enter({"body.cpp", 1, 0}, "first")) {
+        paths.back() += "first";
+        tracker.leaveTo(top);
+      }
+      const std::string name = row.nameInRun(run);
+      if (tracker.enter({"body.cpp", 2, 0}, name)) {
+        paths.back() += name;
+        tracker.leaveTo(top);
+      }
+      tracker.endRun(SectionTracker::Leave::AtEnd);
+    } while (tracker.needsAnotherRun() && paths.size() < 100);
+    EXPECT_EQ(paths, row.paths);
+  }
 }
 
 }  // namespace

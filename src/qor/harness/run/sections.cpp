@@ -8,11 +8,10 @@
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
-#include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
 
-Section::Section(std::string_view name) {
+Section::Section(SourcePlace place, std::string_view name) {
   RunningTest* test = runningTestOnThisThread();
   if (test == nullptr) {
     return;
@@ -20,8 +19,9 @@ Section::Section(std::string_view name) {
   // Failures of other threads read the path.
   const std::lock_guard lock(harnessState().reportLock());
   tracked_ = true;
+  uncaught_ = std::uncaught_exceptions();
   depth_ = test->sections.depth();
-  entered_ = test->sections.enter(name);
+  entered_ = test->sections.enter(place, name);
 }
 
 Section::~Section() {
@@ -29,25 +29,23 @@ Section::~Section() {
   if (!tracked_ || !entered_ || test == nullptr) {
     return;
   }
+  const bool raised = std::uncaught_exceptions() > uncaught_;
   const std::lock_guard lock(harnessState().reportLock());
-  if (std::uncaught_exceptions() > 0 && test->unwoundSections.empty()) {
+  if (raised && test->unwoundSections.empty()) {
     test->unwoundSections = test->sections.path();
   }
-  test->sections.leaveTo(depth_);
+  test->sections.leaveTo(
+      depth_, raised ? SectionTracker::Leave::ByException : SectionTracker::Leave::AtEnd);
 }
 
-std::size_t enterTableRow(const char* file, int line, std::size_t rows, const void* table,
+std::size_t enterTableRow(SourcePlace place, std::size_t rows, const void* table,
                           std::string (*label)(const void* table, std::size_t row)) {
   RunningTest* test = runningTestOnThisThread();
   if (test == nullptr || rows == 0) {
     return 0;
   }
-  std::string key = "table at ";
-  key += file;
-  key += ':';
-  text::addInt(key, line);
   const std::lock_guard lock(harnessState().reportLock());
-  return test->sections.enterTable(key, rows, [&](std::size_t row) { return label(table, row); });
+  return test->sections.enterTable(place, rows, [&](std::size_t row) { return label(table, row); });
 }
 
 void skipTest(std::string_view reason) { throw TestSkipped{std::string(reason)}; }

@@ -3,7 +3,10 @@
 // QOR_SECTION("name") { ... }, nestable to any depth: the test's body runs once per path of
 // sections, entering one section of each group of sections beside each other per run, so that
 // every leaf section runs once, with the code outside the sections run each time. A failure
-// inside a section names its path. The test still counts once.
+// inside a section names its path; a failed QOR_REQUIRE or an exception ends only the path it
+// leaves, and the paths beside it still run. A section is told apart from the sections beside
+// it by its name and its place in the source, so that two of one name both run; the path shows
+// names only. The test still counts once.
 //
 // QOR_TABLE(row, row, ...) gives one row per run of the body, like a group of sections: in
 //   const auto [input, expected] = QOR_TABLE(std::tuple{1, 2}, std::tuple{3, 6});
@@ -25,9 +28,22 @@
 
 namespace qor::harness {
 
+// Where a section or a table stands: its file and line, and the __COUNTER__ of its macro, which
+// tells apart two that stand on one line.
+struct SourcePlace {
+  const char* file = "";
+  int line = 0;
+  int counter = 0;
+};
+
+// Made by a call, not a braced list, so that a section may stand in another macro's argument.
+constexpr SourcePlace sourcePlace(const char* file, int line, int counter) noexcept {
+  return {file, line, counter};
+}
+
 class Section {
  public:
-  explicit Section(std::string_view name);
+  Section(SourcePlace place, std::string_view name);
   ~Section();
   Section(const Section&) = delete;
   Section& operator=(const Section&) = delete;
@@ -37,17 +53,19 @@ class Section {
   bool entered_ = true;
   bool tracked_ = false;
   std::size_t depth_ = 0;
+  // Exceptions in flight when the section began: more when it ends means one leaves it.
+  int uncaught_ = 0;
 };
 
-// The row of the table at (file, line) that this run of the test takes, from 0; label(rows, i)
-// names row i for a failure's path.
-std::size_t enterTableRow(const char* file, int line, std::size_t rows, const void* table,
+// The row of the table at `place` that this run of the test takes, from 0; label(table, i) names
+// row i for a failure's path.
+std::size_t enterTableRow(SourcePlace place, std::size_t rows, const void* table,
                           std::string (*label)(const void* table, std::size_t row));
 
 template <class Row>
-Row tableRow(const char* file, int line, std::initializer_list<Row> rows) {
-  const std::size_t row = enterTableRow(
-      file, line, rows.size(), rows.begin(), [](const void* table, std::size_t index) {
+Row tableRow(SourcePlace place, std::initializer_list<Row> rows) {
+  const std::size_t row =
+      enterTableRow(place, rows.size(), rows.begin(), [](const void* table, std::size_t index) {
         return "row " + std::to_string(index + 1) + ": " +
                ::qor::harness::valueText(static_cast<const Row*>(table)[index]);
       });
@@ -61,10 +79,14 @@ Row tableRow(const char* file, int line, std::initializer_list<Row> rows) {
 
 #define QOR_SECTION_CONCAT_INNER_(a, b) a##b
 #define QOR_SECTION_CONCAT_(a, b) QOR_SECTION_CONCAT_INNER_(a, b)
-#define QOR_SECTION(...) \
-  QOR_SECTION_WITH_ID_(QOR_SECTION_CONCAT_(qorSection, __COUNTER__), __VA_ARGS__)
-#define QOR_SECTION_WITH_ID_(id, ...) if (const ::qor::harness::Section id{__VA_ARGS__})
+#define QOR_SECTION(...) QOR_SECTION_AT_(__COUNTER__, __VA_ARGS__)
+#define QOR_SECTION_AT_(counter, ...)                                                       \
+  if (const ::qor::harness::Section QOR_SECTION_CONCAT_(qorSection, counter) =              \
+          ::qor::harness::Section(::qor::harness::sourcePlace(__FILE__, __LINE__, counter), \
+                                  __VA_ARGS__))
 
-#define QOR_TABLE(...) ::qor::harness::tableRow(__FILE__, __LINE__, {__VA_ARGS__})
+#define QOR_TABLE(...)                                                                   \
+  ::qor::harness::tableRow(::qor::harness::sourcePlace(__FILE__, __LINE__, __COUNTER__), \
+                           {__VA_ARGS__})
 
 #define QOR_SKIP(...) ::qor::harness::skipTest(__VA_ARGS__)

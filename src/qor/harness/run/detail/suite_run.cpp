@@ -154,11 +154,14 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
         running.unwoundSections.clear();
       }
       takeUnwoundContextLines();
+      // An exception ends this path only: the next run takes the paths beside it.
+      SectionTracker::Leave ended = SectionTracker::Leave::ByException;
       try {
         if (suite.setup() != nullptr) {
           suite.setup()();
         }
         test.body()();
+        ended = SectionTracker::Leave::AtEnd;
       } catch (const TestAborted&) {
         // A failed QOR_REQUIRE was reported already; this path of the test just ends.
       } catch (const TestSkipped& skip) {
@@ -168,6 +171,7 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
         held = captureException(running);
       }
       const std::lock_guard lock(harnessState().reportLock());
+      running.sections.endRun(ended);
       again = !held && !running.skipReason && running.sections.needsAnotherRun();
     } while (again);
     // What the test's forked processes passed on fails it as its own checks do, and a formatter
