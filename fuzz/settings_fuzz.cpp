@@ -315,8 +315,8 @@ ModelSettings modelSettings(const Environment& environment,
   ModelSettings model;
   Settings& want = model.settings;
   Complaints complaints;
-  want.color = modelColor(environment);
-  want.outputLevel = valueOf(environment, "QORTEST_OUTPUT_LVL");
+  want.console.color = modelColor(environment);
+  want.console.outputLevel = valueOf(environment, "QORTEST_OUTPUT_LVL");
   want.filters = arguments;
   want.exactTest = valueOf(environment, "QORTEST_EXACT");
   want.abortOnError = present("QORTEST_ABORT_ON_ERROR");
@@ -392,8 +392,8 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
       qor::fuzz::finding("readSettings gives another " + std::string(what) + " for " + shown);
     }
   };
-  same(got.color == want.color, "colour choice");
-  same(got.outputLevel == want.outputLevel, "output level");
+  same(got.console.color == want.console.color, "colour choice");
+  same(got.console.outputLevel == want.console.outputLevel, "output level");
   same(got.filters == want.filters, "filter list");
   same(got.exactTest == want.exactTest, "exact test");
   same(got.shard.has_value() == want.shard.has_value() &&
@@ -443,18 +443,19 @@ void checkParse(std::string_view text) {
 // Terminal), the level from its text (PRINT_ALL when unset), or the level's ValueError.
 void checkConsole(const Settings& settings) {
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  const bool wantColor = settings.color == ColorChoice::Always ||
-                         (settings.color == ColorChoice::Terminal && terminal);
-  const std::optional<OutputLevel> wantLevel =
-      settings.outputLevel ? modelLevel(*settings.outputLevel) : OutputLevel::PRINT_ALL;
+  const bool wantColor = settings.console.color == ColorChoice::Always ||
+                         (settings.console.color == ColorChoice::Terminal && terminal);
+  const std::optional<OutputLevel> wantLevel = settings.console.outputLevel
+                                                   ? modelLevel(*settings.console.outputLevel)
+                                                   : OutputLevel::PRINT_ALL;
   try {
-    const auto formatter = qor::harness::defaultConsoleFormatter(settings);
+    const auto formatter = qor::harness::defaultConsoleFormatter(settings.console);
     require(wantLevel.has_value(), "defaultConsoleFormatter accepted an unknown level");
     require(formatter->outputLevel() == *wantLevel, "defaultConsoleFormatter's level differs");
     require(formatter->colorOutput() == wantColor, "defaultConsoleFormatter's colour differs");
   } catch (const qor::runtime::ValueError& error) {
     require(!wantLevel.has_value(), "defaultConsoleFormatter refused a valid level");
-    require(error.message == "Invalid enum value: " + *settings.outputLevel,
+    require(error.message == "Invalid enum value: " + *settings.console.outputLevel,
             "defaultConsoleFormatter's message is \"" + error.message + "\"");
   } catch (...) {
     qor::fuzz::finding("defaultConsoleFormatter threw something other than ValueError");
@@ -524,8 +525,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The raw text may hold NUL bytes that no environment value can; parseEnum takes it anyway.
   checkParse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (want.settings.outputLevel) {
-    checkParse(*want.settings.outputLevel);
+  if (want.settings.console.outputLevel) {
+    checkParse(*want.settings.console.outputLevel);
   }
   // The program builds its console from the settings read, when they were accepted.
   checkConsole(want.error.empty() ? parsed.settings : want.settings);

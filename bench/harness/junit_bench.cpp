@@ -36,7 +36,7 @@ void BM_JunitReportOfRepeatedRuns(benchmark::State& state) {
   for (auto _ : state) {
     qor::harness::JunitFormatter formatter(path);
     for (std::uint64_t run = 0; run < repetitions; ++run) {
-      formatter.runStarted({selected, nullptr, run, repetitions});
+      formatter.runStarted({selected, run, repetitions});
       formatter.suiteStarted("suite");
       for (int i = 0; i < TestsPerRun; ++i) {
         formatter.testStarted(names[static_cast<std::size_t>(i)]);

@@ -17,9 +17,9 @@
 namespace {
 
 using qor::harness::ColorChoice;
+using qor::harness::ConsoleSettings;
 using qor::harness::OutputLevel;
 using qor::harness::parseEnum;
-using qor::harness::Settings;
 
 TEST(ParseEnumTest, AcceptedSpellings) {
   struct Row {
@@ -71,7 +71,7 @@ TEST(DefaultConsoleFormatterTest, LevelFromTheSettingsOrTheDefault) {
                                  {"PRINT_FAILURES", OutputLevel::PRINT_FAILURES}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.level.value_or("(absent)"));
-    Settings settings;
+    ConsoleSettings settings;
     settings.outputLevel = row.level;
     settings.color = ColorChoice::Always;
     const auto formatter = qor::harness::defaultConsoleFormatter(settings);
@@ -83,7 +83,7 @@ TEST(DefaultConsoleFormatterTest, LevelFromTheSettingsOrTheDefault) {
 }
 
 TEST(DefaultConsoleFormatterTest, UnknownLevelRaisesThroughParseEnum) {
-  Settings settings;
+  ConsoleSettings settings;
   settings.outputLevel = "";
   try {
     qor::harness::defaultConsoleFormatter(settings);
@@ -103,7 +103,7 @@ TEST(ColorOutputTest, TheChoiceOrWhetherStandardOutputIsATerminal) {
   for (const auto& [choice, onTerminal, onPipe] :
        {std::tuple{ColorChoice::Terminal, true, false}, std::tuple{ColorChoice::Always, true, true},
         std::tuple{ColorChoice::Never, false, false}}) {
-    Settings settings;
+    ConsoleSettings settings;
     settings.color = choice;
     {
       const StdoutRedirect redirect(terminal.writeEnd.get());

@@ -24,8 +24,8 @@ class InitializationTest : public HarnessFixture {};
 
 TEST_F(InitializationTest, BuildsTheConsoleFormatterOnceFromTheSettings) {
   Settings settings;
-  settings.outputLevel = "PRINT_FAILURES";
-  settings.color = qor::harness::ColorChoice::Never;
+  settings.console.outputLevel = "PRINT_FAILURES";
+  settings.console.color = qor::harness::ColorChoice::Never;
   harnessState().useSettings(settings);
   qor::harness::ensureInitialized();
   ASSERT_EQ(harnessState().formatters().size(), 1U);
@@ -50,7 +50,7 @@ TEST_F(InitializationTest, KeepsAFormatterAlreadyRegistered) {
 
 TEST_F(InitializationTest, FormattersAddedLaterLeaveTheConsoleDecisionAsItWas) {
   Settings settings;
-  settings.color = qor::harness::ColorChoice::Never;
+  settings.console.color = qor::harness::ColorChoice::Never;
   harnessState().useSettings(settings);
   qor::harness::ensureInitialized();
   auto beside = addRecorder();
@@ -75,7 +75,7 @@ TEST_F(InitializationTest, FormattersAddedLaterLeaveTheConsoleDecisionAsItWas) {
 
 TEST_F(InitializationTest, RefusedOutputLevelLeavesTheFormattersUntouched) {
   Settings settings;
-  settings.outputLevel = "bogus";
+  settings.console.outputLevel = "bogus";
   harnessState().useSettings(settings);
   EXPECT_THROW(qor::harness::ensureInitialized(), qor::runtime::ValueError);
   EXPECT_TRUE(harnessState().formatters().empty());

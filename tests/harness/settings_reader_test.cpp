@@ -35,8 +35,8 @@ Settings settingsOf(const Variables& variables) {
 
 TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
   const Settings settings = settingsOf({});
-  EXPECT_EQ(settings.color, ColorChoice::Terminal);
-  EXPECT_FALSE(settings.outputLevel);
+  EXPECT_EQ(settings.console.color, ColorChoice::Terminal);
+  EXPECT_FALSE(settings.console.outputLevel);
   EXPECT_TRUE(settings.filters.empty());
   EXPECT_FALSE(settings.exactTest);
   EXPECT_FALSE(settings.shard);
@@ -84,7 +84,7 @@ TEST(SettingsReaderTest, ValuesAsGiven) {
            {"lock*", "", "-x", "lock*"});
   ASSERT_EQ(parsed.error, "");
   const Settings& settings = parsed.settings;
-  EXPECT_EQ(settings.outputLevel, "print_none");
+  EXPECT_EQ(settings.console.outputLevel, "print_none");
   EXPECT_EQ(settings.exactTest, "radar_lock::lock%20from");
   EXPECT_EQ(settings.skippedStatus, 77);
   ASSERT_TRUE(settings.shard);
@@ -203,7 +203,7 @@ TEST(SettingsReaderTest, ColourChoice) {
       {{{"NO_COLOR", "1"}, {"QORTEST_COLOR", "auto"}}, ColorChoice::Terminal},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(settingsOf(row.variables).color, row.expected);
+    EXPECT_EQ(settingsOf(row.variables).console.color, row.expected);
   }
 }
 

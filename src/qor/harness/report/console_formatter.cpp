@@ -117,7 +117,7 @@ std::shared_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel ou
   return std::make_shared<ConsoleOutputFormatter>(outputLevel, colorOutput);
 }
 
-std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter(const Settings& settings) {
+std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter(const ConsoleSettings& settings) {
   QOR_FRAME();
   const bool color = QOR_AT(colorOutput(settings));
   OutputLevel level = QOR_AT(parseEnum(DefaultOutputLevelText));

@@ -48,6 +48,6 @@ std::shared_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel ou
 // The formatter the harness registers on first use: colour from colorOutput, then the level
 // from DefaultOutputLevelText and the settings' output level. Raises ValueError for an unknown
 // level.
-std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter(const Settings& settings);
+std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter(const ConsoleSettings& settings);
 
 }  // namespace qor::harness

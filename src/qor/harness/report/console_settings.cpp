@@ -40,7 +40,7 @@ OutputLevel parseEnum(std::string_view text) {
   QOR_AT(runtime::raiseExceptionEx(runtime::ValueError(std::move(message)), "ValueError"));
 }
 
-bool colorOutput(const Settings& settings) {
+bool colorOutput(const ConsoleSettings& settings) {
   QOR_FRAME();
   switch (settings.color) {
     case ColorChoice::Always:

@@ -5,11 +5,24 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "qor/harness/run/settings.hpp"
-
 namespace qor::harness {
+
+// Where the console's colour decision comes from.
+enum class ColorChoice : std::uint8_t {
+  Terminal,  // colour when standard output is a terminal
+  Always,    // QORTEST_COLOR=always
+  Never,     // QORTEST_COLOR=never, or QORTEST_NO_COLOR or NO_COLOR set
+};
+
+// What the console report takes from the run's settings.
+struct ConsoleSettings {
+  ColorChoice color = ColorChoice::Terminal;  // QORTEST_COLOR, QORTEST_NO_COLOR, NO_COLOR
+  std::optional<std::string> outputLevel;  // QORTEST_OUTPUT_LVL, parsed when the console is built
+};
 
 // Which test status lines the console formatter prints.
 enum class OutputLevel : std::uint8_t { PRINT_ALL, PRINT_FAILURES, PRINT_NONE };
@@ -24,6 +37,6 @@ OutputLevel parseEnum(std::string_view text);
 
 // The colour decision. The build's colour mode is auto: the answer is whether standard output is
 // a terminal, unless the settings chose always or never.
-bool colorOutput(const Settings& settings);
+bool colorOutput(const ConsoleSettings& settings);
 
 }  // namespace qor::harness

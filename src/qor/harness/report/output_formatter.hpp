@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "qor/harness/check/check_failure.hpp"
-#include "qor/harness/run/settings.hpp"
 #include "qor/runtime/exceptions.hpp"
 
 // Names of this file that system headers may define as macros, set aside until its end (a
@@ -73,8 +72,6 @@ struct TestName {
 struct RunStart {
   // The selected tests in run order.
   std::span<const TestName> selected{};
-  // The settings the run follows.
-  const Settings* settings = nullptr;
   // Which run of QORTEST_REPEAT this is, from 0, and how many there are.
   std::uint64_t repetition = 0;
   std::uint64_t repetitions = 1;

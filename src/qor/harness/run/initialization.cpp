@@ -25,7 +25,7 @@ void ensureInitialized() {
   // Once registered, the console is wanted no more: the work is done once.
   if (state.wantsConsole()) {
     // A refused setting leaves here before anything is registered.
-    std::shared_ptr<OutputFormatter> formatter = QOR_AT(defaultConsoleFormatter(state.settings()));
+    std::shared_ptr<OutputFormatter> formatter = QOR_AT(defaultConsoleFormatter(state.settings().console));
     state.registerConsole(std::move(formatter));
   }
 }

@@ -77,7 +77,7 @@ void runAllSuites(UnselectedSuites unselected) {
   const std::vector<TestName> selected = plannedTestNames(plan);
   bool everyTestSkipped = true;
   for (std::uint64_t run = 0; run < settings.repeat; ++run) {
-    const RunStart runStart{selected, &settings, run, settings.repeat};
+    const RunStart runStart{selected, run, settings.repeat};
     const MonotonicClock::time_point started = MonotonicClock::now();
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runStarted(runStart); });
     RunSummary summary;

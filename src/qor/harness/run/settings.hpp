@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "qor/harness/report/console_settings.hpp"
+
 // Names of this file that system headers may define as macros, set aside until its end (a
 // macro checked before #undef does not count as unused).
 #pragma push_macro("Always")
@@ -35,17 +37,9 @@ struct Timeout {
   std::string text;
 };
 
-// Where the console's colour decision comes from.
-enum class ColorChoice : std::uint8_t {
-  Terminal,  // colour when standard output is a terminal
-  Always,    // QORTEST_COLOR=always
-  Never,     // QORTEST_COLOR=never, or QORTEST_NO_COLOR or NO_COLOR set
-};
-
 struct Settings {
   // The console report.
-  ColorChoice color = ColorChoice::Terminal;  // QORTEST_COLOR, QORTEST_NO_COLOR, NO_COLOR
-  std::optional<std::string> outputLevel;     // QORTEST_OUTPUT_LVL, parsed by the console
+  ConsoleSettings console;
   // Selection and order.
   std::vector<std::string> filters;          // the command line after the program name
   std::optional<std::string> exactTest;      // QORTEST_EXACT: one test's exact selector

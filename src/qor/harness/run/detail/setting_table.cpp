@@ -10,21 +10,22 @@ namespace {
 
 void readColor(SettingReader& reader, Settings& settings) {
   if (const std::optional<std::string> color = reader.value("QORTEST_COLOR")) {
-    settings.color = *color == "never"    ? ColorChoice::Never
-                     : *color == "always" ? ColorChoice::Always
-                                          : ColorChoice::Terminal;
+    settings.console.color = *color == "never"    ? ColorChoice::Never
+                             : *color == "always" ? ColorChoice::Always
+                                                  : ColorChoice::Terminal;
   } else if (reader.present("QORTEST_NO_COLOR")) {
-    settings.color = ColorChoice::Never;
+    settings.console.color = ColorChoice::Never;
   } else {
     // The common convention: a non-empty NO_COLOR turns colour off.
     const std::optional<std::string> noColor = reader.value("NO_COLOR");
-    settings.color = noColor && !noColor->empty() ? ColorChoice::Never : ColorChoice::Terminal;
+    settings.console.color =
+        noColor && !noColor->empty() ? ColorChoice::Never : ColorChoice::Terminal;
   }
 }
 
 void readOutputLevel(SettingReader& reader, Settings& settings) {
   // Kept as text: the console parses it when it is built, where a bad level raises ValueError.
-  settings.outputLevel = reader.value("QORTEST_OUTPUT_LVL");
+  settings.console.outputLevel = reader.value("QORTEST_OUTPUT_LVL");
 }
 
 void readAbortOnError(SettingReader& reader, Settings& settings) {
