@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/harness/check/check_failure.hpp"
+#include "qor/harness/report/check_failure.hpp"
 #include "qor/runtime/exceptions.hpp"
 
 // Names of this file that system headers may define as macros, set aside until its end (a

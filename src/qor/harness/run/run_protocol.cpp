@@ -43,14 +43,6 @@ void suiteEnded() {
   QOR_AT(deliverToFormatters([](OutputFormatter& formatter) { formatter.suiteEnded(); }));
 }
 
-std::string_view exceptionTypeName(const runtime::Exception* e) {
-  QOR_FRAME();
-  if (e == nullptr) {
-    return runtime::ForeignExceptionName;
-  }
-  return e->name == nullptr ? std::string_view{} : std::string_view{e->name};
-}
-
 void runSuite(const Suite& suite) {
   // Outside the suite's protection: if it raises, no formatter hears of the suite.
   ensureInitialized();

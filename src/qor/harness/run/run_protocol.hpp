@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/report/output_formatter.hpp"
 #include "qor/harness/run/run_suites.hpp"
 #include "qor/runtime/exceptions.hpp"
@@ -23,8 +24,7 @@ namespace qor::harness {
 void testEnded(const TestResult& testResult);
 void suiteEnded();
 
-// The type name recorded in the exception when it was raised; "<foreign exception>" for none.
-std::string_view exceptionTypeName(const runtime::Exception* e);
+// exceptionTypeName, the type name a captured exception is reported under, is the checks' too.
 
 }  // namespace qor::harness
 

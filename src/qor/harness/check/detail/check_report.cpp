@@ -7,12 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "qor/harness/check/check_failure.hpp"
 #include "qor/harness/check/detail/context_lines.hpp"
+#include "qor/harness/check/detail/failure_sink.hpp"
 #include "qor/harness/check/detail/test_control.hpp"
 #include "qor/harness/check/detail/type_name.hpp"
-#include "qor/harness/run/detail/failure_report.hpp"
-#include "qor/harness/run/run_protocol.hpp"
+#include "qor/harness/report/check_failure.hpp"
 #include "qor/runtime/exceptions.hpp"
 
 namespace qor::harness {
@@ -44,8 +43,9 @@ void report(CheckFailure failure, std::vector<std::string> unwound = {}) {
   report.messages.insert(report.messages.end(), std::make_move_iterator(unwound.begin()),
                          std::make_move_iterator(unwound.end()));
   report.check = std::move(failure);
-  reportFailure(std::move(report));
-  if (fatal && fatalCheckMayThrow()) {
+  FailureSink& sink = failureSink();
+  sink.checkFailed(std::move(report));
+  if (fatal && sink.fatalCheckMayThrow()) {
     throw TestAborted{};
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "qor/runtime/frames.hpp"
+
 namespace qor::harness {
 
 std::string demangledTypeName(const std::type_info& type) {
@@ -13,6 +15,14 @@ std::string demangledTypeName(const std::type_info& type) {
   const std::unique_ptr<char, void (*)(void*)> name(
       abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
   return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+std::string_view exceptionTypeName(const runtime::Exception* e) {
+  QOR_FRAME();
+  if (e == nullptr) {
+    return runtime::ForeignExceptionName;
+  }
+  return e->name == nullptr ? std::string_view{} : std::string_view{e->name};
 }
 
 std::string currentExceptionTypeName() {

@@ -9,11 +9,8 @@
 #include <ctime>
 #include <utility>
 
-#include "qor/harness/check/operand_text.hpp"
 #include "qor/harness/report/detail/report_file.hpp"
 #include "qor/harness/report/detail/xml_text.hpp"
-#include "qor/runtime/error_report.hpp"
-#include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/text/digitsutils.hpp"
 
@@ -99,7 +96,8 @@ std::string junitSeconds(std::chrono::nanoseconds duration) {
   return out;
 }
 
-JunitFormatter::JunitFormatter(std::string path) : path_(std::move(path)), hostname_(hostname()) {}
+JunitFormatter::JunitFormatter(std::string path, WriteFailed writeFailed)
+    : path_(std::move(path)), hostname_(hostname()), writeFailed_(std::move(writeFailed)) {}
 
 void JunitFormatter::runStarted(const RunStart& runStart) {
   QOR_FRAME();
@@ -307,17 +305,13 @@ std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) cons
 void JunitFormatter::write(const std::string& document) {
   QOR_FRAME();
   const std::string error = writeReportFile(path_, document);
-  if (error.empty() || writeFailed_) {
+  if (error.empty() || writeHasFailed_) {
     return;
   }
-  writeFailed_ = true;
-  std::string line = "Error: cannot write the JUnit XML report ";
-  ValueText(&line).quoted(path_);
-  line += ": ";
-  line += error;
-  line += '\n';
-  runtime::showErrorMessage2(line);
-  QOR_AT(runtime::setProgramResult(1));
+  writeHasFailed_ = true;
+  if (writeFailed_) {
+    QOR_AT(writeFailed_(path_, error));
+  }
 }
 
 }  // namespace qor::harness

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,10 @@ namespace qor::harness {
 
 class JunitFormatter final : public OutputFormatter {
  public:
-  explicit JunitFormatter(std::string path);
+  // Told once, with the path and the system's reason, when the report cannot be written.
+  using WriteFailed = std::function<void(const std::string& path, const std::string& reason)>;
+
+  explicit JunitFormatter(std::string path, WriteFailed writeFailed = {});
 
   void runStarted(const RunStart& runStart) override;
   void suiteStarted(std::string_view suiteName) override;
@@ -69,8 +73,7 @@ class JunitFormatter final : public OutputFormatter {
   };
 
   std::string documentOf(const std::vector<SuiteRun>& suites) const;
-  // Writes the document; the first failure of the final write gives one line on stderr and
-  // status 1.
+  // Writes the document; the first failure to write is told to writeFailed_.
   void write(const std::string& document);
 
   std::string path_;
@@ -81,7 +84,8 @@ class JunitFormatter final : public OutputFormatter {
   // The failures outside any test, as a suite of one case.
   std::optional<SuiteRun> outside_;
   std::chrono::nanoseconds wallTime_{0};
-  bool writeFailed_ = false;
+  WriteFailed writeFailed_;
+  bool writeHasFailed_ = false;
   // The whole report has been written: a failure outside any test writes it again.
   bool written_ = false;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "qor/harness/check/detail/failure_sink.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
@@ -71,6 +72,22 @@ void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
   if (failure.endsRun && atFirstFailure == AtFirstFailure::EndProgram) {
     QOR_AT(endProgramAtFirstFailure());
   }
+}
+
+namespace {
+
+// The checks' sink: the run's one road of a failure.
+class RunFailureSink final : public FailureSink {
+ public:
+  void checkFailed(Failure failure) override { reportFailure(std::move(failure)); }
+  bool fatalCheckMayThrow() const noexcept override { return ::qor::harness::fatalCheckMayThrow(); }
+};
+
+}  // namespace
+
+FailureSink& failureSink() noexcept {
+  static RunFailureSink sink;
+  return sink;
 }
 
 void reportFailureOutsideTests(const Failure& failure) {

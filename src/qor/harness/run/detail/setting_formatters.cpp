@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "qor/harness/check/operand_text.hpp"
 #include "qor/harness/report/detail/junit_formatter.hpp"
 #include "qor/harness/report/detail/summary_formatter.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/runtime/error_report.hpp"
+#include "qor/runtime/exit.hpp"
 
 namespace qor::harness {
 
@@ -25,13 +28,24 @@ std::vector<FailureOutsideTests>& failuresOutsideTests() {
   return *failures;
 }
 
+// A report file that cannot be written fails the run: one line on stderr, status 1.
+void reportCannotBeWritten(const std::string& path, const std::string& reason) {
+  std::string line = "Error: cannot write the JUnit XML report ";
+  ValueText(&line).quoted(path);
+  line += ": ";
+  line += reason;
+  line += '\n';
+  runtime::showErrorMessage2(line);
+  runtime::setProgramResult(1);
+}
+
 }  // namespace
 
 void attachSettingFormatters(const Settings& settings) {
   // Behind the console report, which ensureInitialized has put in front already.
   HarnessState& state = harnessState();
   if (settings.junitPath) {
-    auto junit = std::make_shared<JunitFormatter>(*settings.junitPath);
+    auto junit = std::make_shared<JunitFormatter>(*settings.junitPath, reportCannotBeWritten);
     for (const FailureOutsideTests& failure : failuresOutsideTests()) {
       junit->failureOutsideTests(failure.message, failure.text);
     }
