@@ -1,8 +1,11 @@
 // Suites and tests declared at namespace scope. A suite is constant-initialised and links
 // itself into the program's list of suites during static initialisation; each test links
 // itself to the tail of its suite, so the tests of one file keep their source order.
-// Registration allocates nothing. Neither construct keeps a frame: their code runs as part of
-// the module that declares them.
+// Registration allocates nothing. A test of the macros is constant-initialised, and its
+// registration is one out-of-line call that is handed the test alone: the one function that
+// initialises a file's tests then stays cheap to analyse for the compiler, whose points-to
+// analysis grew with the square of the tests while each call was also handed the suite. Neither
+// construct keeps a frame: their code runs as part of the module that declares them.
 #pragma once
 
 #include <string_view>
@@ -59,12 +62,25 @@ QOR_CONSTINIT_BEGIN_
 inline constinit SuiteList registeredSuites;
 QOR_CONSTINIT_END_
 
+// Chooses the constructor of a test that a TestRegistration links into its suite later.
+struct RegisteredLater {};
+
 class TestCase {
  public:
   // Links itself into the suite; the suite must outlive it.
   TestCase(Suite& suite, std::string_view testName, StepFunction testBody,
            const char* sourceFile = "", int sourceLine = 0,
            const char* skipReason = nullptr) noexcept;
+  // Records the test, at compile time when the arguments allow it, without linking it.
+  constexpr TestCase(RegisteredLater /*unused*/, Suite& suite, std::string_view testName,
+                     StepFunction testBody, const char* sourceFile = "", int sourceLine = 0,
+                     const char* skipReason = nullptr) noexcept
+      : suite_(&suite),
+        name_(testName),
+        body_(testBody),
+        file_(sourceFile),
+        line_(sourceLine),
+        skipReason_(skipReason) {}
   TestCase(const TestCase&) = delete;
   TestCase& operator=(const TestCase&) = delete;
 
@@ -77,8 +93,12 @@ class TestCase {
   const char* skipReason() const noexcept { return skipReason_; }
   const TestCase* next() const noexcept { return next_; }
 
+  // Links the test behind its suite's last one; once, for a test made RegisteredLater.
+  void registerTest() noexcept;
+
  private:
   friend class Suite;
+  Suite* suite_;
   std::string_view name_;
   StepFunction body_;
   const char* file_;
@@ -92,38 +112,15 @@ struct SuiteRegistration {
   explicit SuiteRegistration(Suite& suite) noexcept { suite.registerSuite(); }
 };
 
-inline void Suite::registerSuite() noexcept {
-  if (registered_) {
-    return;
+// Registers during static initialisation a test made RegisteredLater, or a group of them that
+// registers itself through registerTests().
+struct TestRegistration {
+  explicit TestRegistration(TestCase& test) noexcept { test.registerTest(); }
+  template <class Tests>
+  explicit TestRegistration(Tests& tests) noexcept {
+    tests.registerTests();
   }
-  registered_ = true;
-  if (registeredSuites.last == nullptr) {
-    registeredSuites.first = this;
-  } else {
-    registeredSuites.last->nextRegistered_ = this;
-  }
-  registeredSuites.last = this;
-}
-
-inline void Suite::append(TestCase& test) noexcept {
-  registerSuite();
-  if (last_ == nullptr) {
-    first_ = &test;
-  } else {
-    last_->next_ = &test;
-  }
-  last_ = &test;
-}
-
-inline TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction testBody,
-                          const char* sourceFile, int sourceLine, const char* skipReason) noexcept
-    : name_(testName),
-      body_(testBody),
-      file_(sourceFile),
-      line_(sourceLine),
-      skipReason_(skipReason) {
-  suite.append(*this);
-}
+};
 
 }  // namespace qor::harness
 
@@ -165,22 +162,30 @@ inline TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction 
 // Each test's names come from __COUNTER__, so several tests may stand on one line.
 #define QOR_TEST(variable, testName) \
   QOR_TEST_WITH_ID_(variable, testName, QOR_CONCAT_(qorTestBody, __COUNTER__))
-#define QOR_TEST_WITH_ID_(variable, testName, body)                                             \
-  static void body();                                                                           \
-  QOR_REGISTRATION_BEGIN_                                                                       \
-  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body, __FILE__, \
-                                                           __LINE__};                           \
-  QOR_REGISTRATION_END_                                                                         \
+#define QOR_TEST_WITH_ID_(variable, testName, body)                                      \
+  static void body();                                                                    \
+  QOR_CONSTINIT_BEGIN_                                                                   \
+  static constinit ::qor::harness::TestCase QOR_CONCAT_(body, Case_){                    \
+      ::qor::harness::RegisteredLater{}, variable, testName, &body, __FILE__, __LINE__}; \
+  QOR_CONSTINIT_END_                                                                     \
+  QOR_REGISTRATION_BEGIN_                                                                \
+  static const ::qor::harness::TestRegistration QOR_CONCAT_(                             \
+      body, Registration_){QOR_CONCAT_(body, Case_)};                                    \
+  QOR_REGISTRATION_END_                                                                  \
   static void body()
 
 // Declares a test registered as skipped: it is reported SKIPPED with the reason, and its body,
 // which still compiles, never runs.
 #define QOR_SKIPPED_TEST(variable, testName, reason) \
   QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, QOR_CONCAT_(qorTestBody, __COUNTER__))
-#define QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, body)                     \
-  static void body();                                                                   \
-  QOR_REGISTRATION_BEGIN_                                                               \
-  static ::qor::harness::TestCase QOR_CONCAT_(body, Case_){variable, testName, &body,   \
-                                                           __FILE__, __LINE__, reason}; \
-  QOR_REGISTRATION_END_                                                                 \
+#define QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, body)                              \
+  static void body();                                                                            \
+  QOR_CONSTINIT_BEGIN_                                                                           \
+  static constinit ::qor::harness::TestCase QOR_CONCAT_(body, Case_){                            \
+      ::qor::harness::RegisteredLater{}, variable, testName, &body, __FILE__, __LINE__, reason}; \
+  QOR_CONSTINIT_END_                                                                             \
+  QOR_REGISTRATION_BEGIN_                                                                        \
+  static const ::qor::harness::TestRegistration QOR_CONCAT_(                                     \
+      body, Registration_){QOR_CONCAT_(body, Case_)};                                            \
+  QOR_REGISTRATION_END_                                                                          \
   static void body()

@@ -79,7 +79,7 @@ struct TypedTestNames {
       start = end + 1;
     }
   }
-  std::string_view name(std::size_t index) const noexcept {
+  constexpr std::string_view name(std::size_t index) const noexcept {
     return {text + offsets[index], lengths[index]};
   }
 };
@@ -93,19 +93,27 @@ constexpr auto typedTestNames(const char (&base)[BaseSize], const char (&types)[
       std::string_view(base, BaseSize - 1), std::string_view(types, TypesSize - 1));
 }
 
-// One registered test per type, each running Body<Type>::run.
+// One test per type, each running Body<Type>::run, made at compile time; a TestRegistration
+// registers them in the order of the types.
 template <template <class> class Body, class... Types>
 class TypedTests {
  public:
   template <class Names>
-  TypedTests(Suite& suite, const Names& caseNames, const char* file, int line) noexcept
+  constexpr TypedTests(Suite& suite, const Names& caseNames, const char* file, int line) noexcept
       : TypedTests(suite, caseNames, file, line, std::index_sequence_for<Types...>{}) {}
+
+  void registerTests() noexcept {
+    for (TestCase& test : cases_) {
+      test.registerTest();
+    }
+  }
 
  private:
   template <class Names, std::size_t... I>
-  TypedTests(Suite& suite, const Names& caseNames, const char* file, int line,
-             std::index_sequence<I...> /*unused*/) noexcept
-      : cases_{TestCase(suite, caseNames.name(I), &Body<Types>::run, file, line)...} {}
+  constexpr TypedTests(Suite& suite, const Names& caseNames, const char* file, int line,
+                       std::index_sequence<I...> /*unused*/) noexcept
+      : cases_{TestCase(RegisteredLater{}, suite, caseNames.name(I), &Body<Types>::run, file,
+                        line)...} {}
 
   TestCase cases_[sizeof...(Types)];
 };
@@ -121,28 +129,40 @@ class TypedTests {
   };                                                                            \
   }                                                                             \
   static void QOR_CONCAT_(id, Run_)() { ::qor::harness::runFixtureTest<id>(); } \
+  QOR_CONSTINIT_BEGIN_                                                          \
+  static constinit ::qor::harness::TestCase QOR_CONCAT_(id, Case_){             \
+      ::qor::harness::RegisteredLater{},                                        \
+      variable,                                                                 \
+      testName,                                                                 \
+      &QOR_CONCAT_(id, Run_),                                                   \
+      __FILE__,                                                                 \
+      __LINE__};                                                                \
+  QOR_CONSTINIT_END_                                                            \
   QOR_REGISTRATION_BEGIN_                                                       \
-  static ::qor::harness::TestCase QOR_CONCAT_(id, Case_){                       \
-      variable, testName, &QOR_CONCAT_(id, Run_), __FILE__, __LINE__};          \
+  static const ::qor::harness::TestRegistration QOR_CONCAT_(                    \
+      id, Registration_){QOR_CONCAT_(id, Case_)};                               \
   QOR_REGISTRATION_END_                                                         \
   void id::qorTestBody()
 
 #define QOR_TEST_TYPES(variable, testName, T, ...)                                       \
   QOR_TEST_TYPES_WITH_ID_(variable, testName, T, QOR_CONCAT_(qorTypedTest, __COUNTER__), \
                           __VA_ARGS__)
-#define QOR_TEST_TYPES_WITH_ID_(variable, testName, T, id, ...)                             \
-  namespace {                                                                               \
-  template <class T>                                                                        \
-  struct id {                                                                               \
-    static void run();                                                                      \
-  };                                                                                        \
-  constexpr auto QOR_CONCAT_(id, Names_) =                                                  \
-      ::qor::harness::typedTestNames<::qor::harness::TypeCount<__VA_ARGS__>>(testName,      \
-                                                                             #__VA_ARGS__); \
-  QOR_REGISTRATION_BEGIN_                                                                   \
-  ::qor::harness::TypedTests<id, __VA_ARGS__> QOR_CONCAT_(id, Cases_){                      \
-      variable, QOR_CONCAT_(id, Names_), __FILE__, __LINE__};                               \
-  QOR_REGISTRATION_END_                                                                     \
-  }                                                                                         \
-  template <class T>                                                                        \
+#define QOR_TEST_TYPES_WITH_ID_(variable, testName, T, id, ...)                                   \
+  namespace {                                                                                     \
+  template <class T>                                                                              \
+  struct id {                                                                                     \
+    static void run();                                                                            \
+  };                                                                                              \
+  constexpr auto QOR_CONCAT_(id, Names_) =                                                        \
+      ::qor::harness::typedTestNames<::qor::harness::TypeCount<__VA_ARGS__>>(testName,            \
+                                                                             #__VA_ARGS__);       \
+  QOR_CONSTINIT_BEGIN_                                                                            \
+  constinit ::qor::harness::TypedTests<id, __VA_ARGS__> QOR_CONCAT_(id, Cases_){                  \
+      variable, QOR_CONCAT_(id, Names_), __FILE__, __LINE__};                                     \
+  QOR_CONSTINIT_END_                                                                              \
+  QOR_REGISTRATION_BEGIN_                                                                         \
+  const ::qor::harness::TestRegistration QOR_CONCAT_(id, Registration_){QOR_CONCAT_(id, Cases_)}; \
+  QOR_REGISTRATION_END_                                                                           \
+  }                                                                                               \
+  template <class T>                                                                              \
   void id<T>::run()

@@ -2,15 +2,38 @@
 #include "qor/harness/run/detail/section_tracker.hpp"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace qor::harness {
 
 namespace {
 
-bool samePlace(const SourcePlace& a, const SourcePlace& b) {
-  return a.line == b.line && a.counter == b.counter &&
-         (a.file == b.file || std::strcmp(a.file, b.file) == 0);
-}
+// A section's identity among the sections beside it: its place and its name (a view of the
+// node's own name).
+struct SectionKey {
+  SourcePlace place;
+  std::string_view name;
+};
+
+struct SectionKeyHash {
+  std::size_t operator()(const SectionKey& key) const noexcept {
+    // The file is left to the comparison: it is nearly always the same for the sections of one
+    // parent. 0x9e3779b97f4a7c15 = floor(2^64 / golden ratio), a multiplier that spreads
+    // neighbouring lines and counters over the hash's bits.
+    const std::uint64_t place =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.place.line)) << 32U) |
+        static_cast<std::uint32_t>(key.place.counter);
+    return std::hash<std::string_view>{}(key.name) ^
+           static_cast<std::size_t>(place * 0x9e3779b97f4a7c15U);
+  }
+};
+
+struct SectionKeyEqual {
+  bool operator()(const SectionKey& a, const SectionKey& b) const noexcept {
+    return a.place.line == b.place.line && a.place.counter == b.place.counter && a.name == b.name &&
+           (a.place.file == b.place.file || std::strcmp(a.place.file, b.place.file) == 0);
+  }
+};
 
 }  // namespace
 
@@ -22,7 +45,13 @@ struct SectionTracker::Node {
   // its label.
   SourcePlace place;
   std::string name;
+  // A table holds only the row it is at.
   std::vector<std::unique_ptr<Node>> children;
+  // The children by their identity, so that meeting one costs the same however many there are.
+  std::unordered_map<SectionKey, Node*, SectionKeyHash, SectionKeyEqual> byKey;
+  // A table's rows, and the row it is at: the rows before it are done.
+  std::size_t rows = 0;
+  std::size_t nextRow = 0;
   // Children not done, and of those the ones met in this run.
   std::size_t pending = 0;
   std::size_t metPending = 0;
@@ -46,13 +75,8 @@ void SectionTracker::startRun() {
 
 SectionTracker::Node& SectionTracker::meet(Node& parent, SourcePlace place, std::string_view name,
                                            bool table) {
-  Node* node = nullptr;
-  for (const std::unique_ptr<Node>& existing : parent.children) {
-    if (samePlace(existing->place, place) && existing->name == name) {
-      node = existing.get();
-      break;
-    }
-  }
+  const auto found = parent.byKey.find(SectionKey{place, name});
+  Node* node = found == parent.byKey.end() ? nullptr : found->second;
   if (node == nullptr) {
     parent.children.push_back(std::make_unique<Node>());
     node = parent.children.back().get();
@@ -64,6 +88,7 @@ SectionTracker::Node& SectionTracker::meet(Node& parent, SourcePlace place, std:
     node->done = parent.done;
     node->entered = parent.done;
     parent.pending += node->done ? 0 : 1;
+    parent.byKey.emplace(SectionKey{place, node->name}, node);
   }
   if (node->metInRun != run_) {
     node->metInRun = run_;
@@ -105,7 +130,7 @@ void SectionTracker::leaveTo(std::size_t depth, Leave how) {
 void SectionTracker::leave(Node& node, Leave how) {
   if (how == Leave::AtEnd) {
     // The node's code ran to its end: it met every section it holds, and got past any that an
-    // exception cut short. (A table's rows are not met: one is taken per run.)
+    // exception cut short. (A table holds only its row, which is not met but taken.)
     node.cutShort = false;
     if (node.kind != Node::Kind::Table && node.pending > node.metPending) {
       for (const std::unique_ptr<Node>& child : node.children) {
@@ -119,7 +144,9 @@ void SectionTracker::leave(Node& node, Leave how) {
     // such boundary: it lasts to the end of the code around it, which the exception left too.
     node.parent->cutShort = true;
   }
-  if (!node.done && !node.cutShort && node.pending == 0) {
+  const bool complete = node.kind == Node::Kind::Table ? node.nextRow >= node.rows
+                                                       : !node.cutShort && node.pending == 0;
+  if (!node.done && complete) {
     finish(node);
   }
 }
@@ -127,37 +154,44 @@ void SectionTracker::leave(Node& node, Leave how) {
 void SectionTracker::finish(Node& node) {
   node.done = true;
   progressed_ = true;
-  if (node.parent != nullptr) {
-    --node.parent->pending;
-    node.parent->metPending -= node.metInRun == run_ ? 1 : 0;
+  Node* const parent = node.parent;
+  if (parent == nullptr) {
+    return;
   }
+  if (node.kind == Node::Kind::Row) {
+    // The table moves on to its next row, in a node of its own; this one goes.
+    ++parent->nextRow;
+    parent->children.front() = newRow(*parent);
+    return;
+  }
+  --parent->pending;
+  parent->metPending -= node.metInRun == run_ ? 1 : 0;
+}
+
+std::unique_ptr<SectionTracker::Node> SectionTracker::newRow(Node& table) {
+  auto row = std::make_unique<Node>();
+  row->kind = Node::Kind::Row;
+  row->parent = &table;
+  // Past the last row (or in a table that is done) the row stands only to be shown.
+  row->done = table.done || table.nextRow >= table.rows;
+  row->entered = row->done;
+  return row;
 }
 
 std::size_t SectionTracker::enterTable(SourcePlace place, std::size_t rows,
                                        const std::function<std::string(std::size_t)>& label) {
   Node& parent = stack_.empty() ? *root_ : *stack_.back();
   Node& table = meet(parent, place, {}, true);
-  for (std::size_t i = table.children.size(); i < rows; ++i) {
-    table.children.push_back(std::make_unique<Node>());
-    Node& row = *table.children.back();
-    row.kind = Node::Kind::Row;
-    row.parent = &table;
-    row.done = table.done;
-    row.entered = table.done;
-    table.pending += row.done ? 0 : 1;
-  }
-  std::size_t index = 0;
-  while (index < rows && table.children[index]->done) {
-    ++index;
+  table.rows = rows;
+  if (table.children.empty()) {
+    table.children.push_back(newRow(table));
   }
   // A finished table gives its first row again, with nothing left to run in it.
-  index = index == rows ? 0 : index;
-  Node& row = *table.children[index];
+  const std::size_t index = table.nextRow < rows ? table.nextRow : 0;
+  Node& row = *table.children.front();
   row.name = label(index);
   begin(table);
   begin(row);
-  row.metInRun = run_;
-  table.metPending += row.done ? 0 : 1;
   stack_.push_back(&table);
   stack_.push_back(&row);
   return index;

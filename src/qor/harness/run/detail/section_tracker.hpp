@@ -3,7 +3,9 @@
 // as doctest's subcases and Catch2's sections do. The tracker keeps the tree of the sections
 // seen so far, each told apart from those beside it by its name and its place in the source: a
 // section is done once it was entered and every section seen inside it is done; of the sections
-// beside each other, a run enters the first one not done and skips the rest.
+// beside each other, a run enters the first one not done and skips the rest. Meeting a section
+// costs the same however many stand beside it, and a table keeps the row it is at, so n sibling
+// sections cost n^2 meetings and a table of n rows n runs, nothing more.
 //
 // An exception (a failed QOR_REQUIRE among them) ends the path it leaves: the section where it
 // was raised is done with the sections seen inside it, but the sections around it were cut short,
@@ -60,6 +62,7 @@ class SectionTracker {
   void begin(Node& node);
   void leave(Node& node, Leave how);
   void finish(Node& node);
+  static std::unique_ptr<Node> newRow(Node& table);
 
   std::unique_ptr<Node> root_;
   std::vector<Node*> stack_;  // the entered nodes below the root, outermost first
