@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qor/harness/report/terminal.hpp"
+#include "qor/harness/report/detail/terminal.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "support/captured_stream.hpp"
 #include "tests/support/descriptors.hpp"

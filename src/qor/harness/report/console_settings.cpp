@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qor/harness/report/terminal.hpp"
+#include "qor/harness/report/detail/terminal.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/frames.hpp"
 

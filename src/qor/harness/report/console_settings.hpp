@@ -9,6 +9,17 @@
 #include <string>
 #include <string_view>
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Always")
+#ifdef Always
+#undef Always
+#endif
+#pragma push_macro("Never")
+#ifdef Never
+#undef Never
+#endif
+
 namespace qor::harness {
 
 // Where the console's colour decision comes from.
@@ -40,3 +51,6 @@ OutputLevel parseEnum(std::string_view text);
 bool colorOutput(const ConsoleSettings& settings);
 
 }  // namespace qor::harness
+
+#pragma pop_macro("Never")
+#pragma pop_macro("Always")

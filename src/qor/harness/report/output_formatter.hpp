@@ -36,6 +36,10 @@
 
 namespace qor::harness {
 
+// The one clock of the harness's durations and deadlines: monotonic, so that a change of the
+// system's time cannot make a test take negative time.
+using MonotonicClock = std::chrono::steady_clock;
+
 enum class TestStatus : std::uint8_t { OK = 0, FAILED = 1, SKIPPED = 2 };
 
 // The text of a status in the report: "OK", "FAILED", "SKIPPED".

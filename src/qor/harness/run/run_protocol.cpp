@@ -22,8 +22,6 @@ namespace qor::harness {
 
 namespace {
 
-using MonotonicClock = std::chrono::steady_clock;
-
 void reportNoTestSelected() {
   QOR_FRAME();
   runtime::showErrorMessage2(

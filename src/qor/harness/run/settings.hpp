@@ -12,16 +12,6 @@
 
 #include "qor/harness/report/console_settings.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Always")
-#ifdef Always
-#undef Always
-#endif
-#pragma push_macro("Never")
-#ifdef Never
-#undef Never
-#endif
 
 namespace qor::harness {
 
@@ -68,5 +58,3 @@ struct Settings {
 
 }  // namespace qor::harness
 
-#pragma pop_macro("Never")
-#pragma pop_macro("Always")

@@ -7,6 +7,13 @@
 
 #include "qor/runtime/exceptions.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Exception")
+#ifdef Exception
+#undef Exception
+#endif
+
 namespace qor::harness {
 
 std::string demangledTypeName(const std::type_info& type);
@@ -19,3 +26,5 @@ std::string currentExceptionTypeName();
 std::string_view exceptionTypeName(const runtime::Exception* e);
 
 }  // namespace qor::harness
+
+#pragma pop_macro("Exception")

@@ -18,8 +18,6 @@ namespace qor::harness {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 std::string hostname() {
   std::array<char, 256> name{};
   if (::gethostname(name.data(), name.size() - 1) != 0 || name[0] == '\0') {
@@ -122,14 +120,15 @@ void JunitFormatter::runStarted(const RunStart& runStart) {
 
 void JunitFormatter::suiteStarted(std::string_view suiteName) {
   QOR_FRAME();
-  runningSuite_ = SuiteRun{std::string(suiteName), isoTimestampNow(), {}, {}, SteadyClock::now()};
+  runningSuite_ =
+      SuiteRun{std::string(suiteName), isoTimestampNow(), {}, {}, MonotonicClock::now()};
 }
 
 void JunitFormatter::testStarted(std::string_view testName) {
   QOR_FRAME();
   runningCase_ = Case{};
   runningCase_->name = testName;
-  runningCase_->started = SteadyClock::now();
+  runningCase_->started = MonotonicClock::now();
 }
 
 void JunitFormatter::failureOccurred(const Failure& failure) {
@@ -157,7 +156,7 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
   if (failure.endsRun) {
     // The process ends right after this report: what is known so far is the report.
     if (runningCase_) {
-      runningCase_->duration = SteadyClock::now() - runningCase_->started;
+      runningCase_->duration = MonotonicClock::now() - runningCase_->started;
     }
     written_ = true;
     QOR_AT(write(document()));
@@ -180,7 +179,7 @@ void JunitFormatter::testEnded(const TestResult& testResult) {
 void JunitFormatter::suiteEnded() {
   QOR_FRAME();
   if (runningSuite_) {
-    runningSuite_->duration = SteadyClock::now() - runningSuite_->started;
+    runningSuite_->duration = MonotonicClock::now() - runningSuite_->started;
     suites_.push_back(std::move(*runningSuite_));
     runningSuite_.reset();
   }
@@ -217,7 +216,7 @@ std::string JunitFormatter::document() const {
   std::vector<SuiteRun> suites = suites_;
   if (runningSuite_) {
     suites.push_back(*runningSuite_);
-    suites.back().duration = SteadyClock::now() - runningSuite_->started;
+    suites.back().duration = MonotonicClock::now() - runningSuite_->started;
     if (runningCase_) {
       suites.back().cases.push_back(*runningCase_);
     }

@@ -62,14 +62,14 @@ class JunitFormatter final : public OutputFormatter {
     std::optional<Problem> error;    // from the first captured exception
     std::string failureText;         // every failure line the test reported, oldest first
     std::string skipReason;
-    std::chrono::steady_clock::time_point started;
+    MonotonicClock::time_point started;
   };
   struct SuiteRun {
     std::string name;
     std::string timestamp;
     std::vector<Case> cases;
     std::chrono::nanoseconds duration{0};
-    std::chrono::steady_clock::time_point started;
+    MonotonicClock::time_point started;
   };
 
   std::string documentOf(const std::vector<SuiteRun>& suites) const;

@@ -33,4 +33,8 @@ void deliverToFormatters(Notify&& notify) {
   }
 }
 
+// The harness-level deliveries of a test's end and a suite's end, each keeping its frame.
+void testEnded(const TestResult& testResult);
+void suiteEnded();
+
 }  // namespace qor::harness

@@ -33,8 +33,6 @@ namespace qor::harness {
 
 namespace {
 
-using MonotonicClock = std::chrono::steady_clock;
-
 // The exception being handled, as a failure records it.
 CapturedException capturedException() {
   CapturedException captured;

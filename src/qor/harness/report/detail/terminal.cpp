@@ -1,6 +1,6 @@
 // SGR sequences for the console report, each built whole and written as one piece through the
 // runtime's checked write, so a failing stream raises IOError out of the styling call.
-#include "qor/harness/report/terminal.hpp"
+#include "qor/harness/report/detail/terminal.hpp"
 
 #include <unistd.h>
 
