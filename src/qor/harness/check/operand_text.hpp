@@ -251,125 +251,149 @@ void writeRange(ValueText& out, const T& range) {
 
 }  // namespace detail
 
+namespace detail {
+
+// The kinds of value, each shown by one printer below; writeValue picks the printer, first
+// match winning, so that a user's own toString outranks what a type also is.
+
 template <class T>
-void writeValue(ValueText& out, const T& value) {
-  using namespace detail;
-  using Decayed = std::remove_cv_t<T>;
-  if constexpr (std::is_null_pointer_v<Decayed>) {
+concept ScalarValue = std::is_null_pointer_v<T> || std::same_as<T, std::nullopt_t> ||
+    std::same_as<T, std::monostate> || std::same_as<T, bool> || OrderingType<T> ||
+    CharacterType<T> || std::same_as<T, std::byte> || std::same_as<T, Int128> ||
+    std::same_as<T, UnsignedInt128> || std::integral<T> || std::floating_point<T>;
+
+template <class T>
+concept CharacterArray =
+    std::is_array_v<T> && CharacterType<std::remove_cv_t<std::remove_extent_t<T>>>;
+
+template <class T>
+concept NarrowCString = std::same_as<T, const char*> || std::same_as<T, char*> ||
+    std::same_as<T, const char8_t*> || std::same_as<T, char8_t*>;
+
+template <class T>
+concept WideCString = std::same_as<T, const char16_t*> || std::same_as<T, char16_t*> ||
+    std::same_as<T, const char32_t*> || std::same_as<T, char32_t*> ||
+    std::same_as<T, const wchar_t*> || std::same_as<T, wchar_t*>;
+
+template <class T>
+concept StringLike = std::convertible_to<const T&, std::string_view> ||
+    std::convertible_to<const T&, std::u8string_view> ||
+    std::convertible_to<const T&, std::u16string_view> ||
+    std::convertible_to<const T&, std::u32string_view> ||
+    std::convertible_to<const T&, std::wstring_view>;
+
+template <class T>
+concept ShownAsPointer = std::is_pointer_v<T> || std::is_member_pointer_v<T> || SmartPointer<T>;
+
+// Numbers, characters, bool, orderings and the empty values.
+template <class T>
+void writeScalar(ValueText& out, const T& value) {
+  if constexpr (std::is_null_pointer_v<T>) {
     out.plain("nullptr");
-  } else if constexpr (std::same_as<Decayed, std::nullopt_t>) {
+  } else if constexpr (std::same_as<T, std::nullopt_t>) {
     out.plain("nullopt");
-  } else if constexpr (std::same_as<Decayed, std::monostate>) {
+  } else if constexpr (std::same_as<T, std::monostate>) {
     out.plain("monostate");
-  } else if constexpr (std::same_as<Decayed, bool>) {
+  } else if constexpr (std::same_as<T, bool>) {
     out.boolean(value);
-  } else if constexpr (OrderingType<Decayed>) {
+  } else if constexpr (OrderingType<T>) {
     out.plain(std::is_lt(value)   ? "less"
               : std::is_gt(value) ? "greater"
               : std::is_eq(value) ? "equal"
                                   : "unordered");
-  } else if constexpr (CharacterType<Decayed>) {
-    if constexpr (std::same_as<Decayed, char> || std::same_as<Decayed, char8_t>) {
+  } else if constexpr (CharacterType<T>) {
+    if constexpr (std::same_as<T, char> || std::same_as<T, char8_t>) {
       out.byteCharacter(static_cast<unsigned char>(value));
     } else {
       out.character(static_cast<char32_t>(value));
     }
-  } else if constexpr (std::same_as<Decayed, std::byte>) {
+  } else if constexpr (std::same_as<T, std::byte>) {
     out.byte(static_cast<unsigned char>(value));
-  } else if constexpr (std::same_as<Decayed, Int128>) {
+  } else if constexpr (std::same_as<T, Int128>) {
     out.signedInteger128(value);
-  } else if constexpr (std::same_as<Decayed, UnsignedInt128>) {
+  } else if constexpr (std::same_as<T, UnsignedInt128>) {
     out.unsignedInteger128(value);
-  } else if constexpr (std::signed_integral<Decayed>) {
+  } else if constexpr (std::signed_integral<T>) {
     out.signedInteger(static_cast<std::int64_t>(value));
-  } else if constexpr (std::unsigned_integral<Decayed>) {
+  } else if constexpr (std::unsigned_integral<T>) {
     out.unsignedInteger(static_cast<std::uint64_t>(value));
-  } else if constexpr (std::same_as<Decayed, float>) {
+  } else if constexpr (std::same_as<T, float>) {
     out.floating32(value);
-  } else if constexpr (std::same_as<Decayed, long double>) {
+  } else if constexpr (std::same_as<T, long double>) {
     out.floatingLong(value);
-  } else if constexpr (std::floating_point<Decayed>) {
+  } else {
     out.floating(static_cast<double>(value));
-  } else if constexpr (std::is_array_v<Decayed> &&
-                       CharacterType<std::remove_cv_t<std::remove_extent_t<Decayed>>>) {
-    // A text to its first NUL, and never past the array's end.
+  }
+}
+
+// A character array: a text to its first NUL, and never past the array's end.
+template <class T>
+void writeCharacterArray(ValueText& out, const T& value) {
+  std::size_t length = 0;
+  while (length < std::extent_v<T> && value[length] != 0) {
+    ++length;
+  }
+  ::qor::harness::writeValue(out, std::basic_string_view(value, length));
+}
+
+// A C string of any character type, read no further than the text can be shown.
+template <class T>
+void writeCString(ValueText& out, T value) {
+  if (value == nullptr) {
+    out.plain("nullptr");
+  } else if constexpr (NarrowCString<T>) {
+    out.quotedCString(reinterpret_cast<const char*>(value));
+  } else {
     std::size_t length = 0;
-    while (length < std::extent_v<Decayed> && value[length] != 0) {
+    while (length < out.readBound() && value[length] != 0) {
       ++length;
     }
     ::qor::harness::writeValue(out, std::basic_string_view(value, length));
-  } else if constexpr (std::is_array_v<Decayed>) {
-    writeRange(out, value);
-  } else if constexpr (HasOwnToString<Decayed>) {
-    out.made(std::string_view(toString(value)));
-  } else if constexpr (HasQorToString<Decayed>) {
-    out.made(std::string_view(toString(::qor::Shown<Decayed>{value})));
-  } else if constexpr (std::is_enum_v<Decayed>) {
-    ::qor::harness::writeValue(out, static_cast<std::underlying_type_t<Decayed>>(value));
-  } else if constexpr (std::same_as<Decayed, const char*> || std::same_as<Decayed, char*> ||
-                       std::same_as<Decayed, const char8_t*> || std::same_as<Decayed, char8_t*>) {
-    if (value == nullptr) {
-      out.plain("nullptr");
-    } else {
-      out.quotedCString(reinterpret_cast<const char*>(value));
-    }
-  } else if constexpr (std::same_as<Decayed, const char16_t*> || std::same_as<Decayed, char16_t*> ||
-                       std::same_as<Decayed, const char32_t*> || std::same_as<Decayed, char32_t*> ||
-                       std::same_as<Decayed, const wchar_t*> || std::same_as<Decayed, wchar_t*>) {
-    if (value == nullptr) {
-      out.plain("nullptr");
-    } else {
-      // Read no further than the text can be shown.
-      std::size_t length = 0;
-      while (length < out.readBound() && value[length] != 0) {
-        ++length;
-      }
-      ::qor::harness::writeValue(out, std::basic_string_view(value, length));
-    }
-  } else if constexpr (std::convertible_to<const Decayed&, std::string_view>) {
+  }
+}
+
+// Anything that converts to a string view of some character type, in double quotes as UTF-8.
+template <class T>
+void writeStringLike(ValueText& out, const T& value) {
+  if constexpr (std::convertible_to<const T&, std::string_view>) {
     out.quoted(std::string_view(value));
-  } else if constexpr (std::convertible_to<const Decayed&, std::u8string_view>) {
+  } else if constexpr (std::convertible_to<const T&, std::u8string_view>) {
     const std::u8string_view text(value);
     out.quoted(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  } else if constexpr (std::convertible_to<const Decayed&, std::u16string_view>) {
+  } else if constexpr (std::convertible_to<const T&, std::u16string_view>) {
     const std::u16string_view text(value);
     out.quotedUnits(text.data(), text.size());
-  } else if constexpr (std::convertible_to<const Decayed&, std::u32string_view>) {
+  } else if constexpr (std::convertible_to<const T&, std::u32string_view>) {
     const std::u32string_view text(value);
     out.quotedUnits(text.data(), text.size());
-  } else if constexpr (std::convertible_to<const Decayed&, std::wstring_view>) {
+  } else {
     // wchar_t holds UTF-32 code units on the platforms qor builds for.
     const std::wstring_view text(value);
     out.quotedUnits(reinterpret_cast<const char32_t*>(text.data()), text.size());
-  } else if constexpr (std::is_pointer_v<Decayed> &&
-                       std::is_function_v<std::remove_pointer_t<Decayed>>) {
-    if (value == nullptr) {
-      out.plain("nullptr");
-    } else {
-      out.pointer(reinterpret_cast<const void*>(value));
-    }
-  } else if constexpr (std::is_pointer_v<Decayed>) {
-    if (value == nullptr) {
-      out.plain("nullptr");
-    } else {
-      out.pointer(const_cast<const void*>(static_cast<const volatile void*>(value)));
-    }
-  } else if constexpr (std::is_member_pointer_v<Decayed>) {
-    if (value == nullptr) {
-      out.plain("nullptr");
-    } else {
-      out.memberPointer(&value, sizeof value, std::is_member_function_pointer_v<Decayed>);
-    }
-  } else if constexpr (SmartPointer<Decayed>) {
-    // The pointer it holds, as a pointer: a char's is an address here, not a text.
-    if (value.get() == nullptr) {
-      out.plain("nullptr");
-    } else {
-      out.pointer(const_cast<const void*>(static_cast<const volatile void*>(value.get())));
-    }
-  } else if constexpr (Streamable<Decayed>) {
-    out.streamed(&streamValue<Decayed>, &value);
-  } else if constexpr (OptionalLike<Decayed>) {
+  }
+}
+
+// Pointers to functions, objects and members, and smart pointers (the pointer they hold, as a
+// pointer: a char's is an address here, not a text); null ones as nullptr.
+template <class T>
+void writePointer(ValueText& out, const T& value) {
+  if (value == nullptr) {
+    out.plain("nullptr");
+  } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
+    out.pointer(reinterpret_cast<const void*>(value));
+  } else if constexpr (std::is_pointer_v<T>) {
+    out.pointer(const_cast<const void*>(static_cast<const volatile void*>(value)));
+  } else if constexpr (std::is_member_pointer_v<T>) {
+    out.memberPointer(&value, sizeof value, std::is_member_function_pointer_v<T>);
+  } else {
+    out.pointer(const_cast<const void*>(static_cast<const volatile void*>(value.get())));
+  }
+}
+
+// An optional or a variant: what it holds.
+template <class T>
+void writeHeld(ValueText& out, const T& value) {
+  if constexpr (OptionalLike<T>) {
     if (!value) {
       out.plain("nullopt");
     } else if constexpr (OptionalLike<std::remove_cvref_t<decltype(*value)>>) {
@@ -381,12 +405,41 @@ void writeValue(ValueText& out, const T& value) {
     } else {
       ::qor::harness::writeValue(out, *value);
     }
-  } else if constexpr (VariantLike<Decayed>) {
-    if (value.valueless_by_exception()) {
-      out.plain("valueless");
-    } else {
-      std::visit([&out](const auto& held) { ::qor::harness::writeValue(out, held); }, value);
-    }
+  } else if (value.valueless_by_exception()) {
+    out.plain("valueless");
+  } else {
+    std::visit([&out](const auto& held) { ::qor::harness::writeValue(out, held); }, value);
+  }
+}
+
+}  // namespace detail
+
+template <class T>
+void writeValue(ValueText& out, const T& value) {
+  using namespace detail;
+  using Decayed = std::remove_cv_t<T>;
+  if constexpr (ScalarValue<Decayed>) {
+    writeScalar<Decayed>(out, value);
+  } else if constexpr (CharacterArray<Decayed>) {
+    writeCharacterArray(out, value);
+  } else if constexpr (std::is_array_v<Decayed>) {
+    writeRange(out, value);
+  } else if constexpr (HasOwnToString<Decayed>) {
+    out.made(std::string_view(toString(value)));
+  } else if constexpr (HasQorToString<Decayed>) {
+    out.made(std::string_view(toString(::qor::Shown<Decayed>{value})));
+  } else if constexpr (std::is_enum_v<Decayed>) {
+    ::qor::harness::writeValue(out, static_cast<std::underlying_type_t<Decayed>>(value));
+  } else if constexpr (NarrowCString<Decayed> || WideCString<Decayed>) {
+    writeCString<Decayed>(out, value);
+  } else if constexpr (StringLike<Decayed>) {
+    writeStringLike<Decayed>(out, value);
+  } else if constexpr (ShownAsPointer<Decayed>) {
+    writePointer<Decayed>(out, value);
+  } else if constexpr (Streamable<Decayed>) {
+    out.streamed(&streamValue<Decayed>, &value);
+  } else if constexpr (OptionalLike<Decayed> || VariantLike<Decayed>) {
+    writeHeld<Decayed>(out, value);
   } else if constexpr (RangeOfItself<Decayed>) {
     out.unshowable(sizeof(Decayed));
   } else if constexpr (Range<Decayed>) {
