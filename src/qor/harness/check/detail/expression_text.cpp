@@ -153,36 +153,123 @@ LooseOperator wordAt(std::string_view word, std::size_t i) noexcept {
   return {};
 }
 
-// The next loose operator at the top level from `from` on.
+// What the scan makes of the word at i: an operator word, or where the scan goes on (past the
+// word, or past `operator` and its symbol up to the parameter list, which is a name).
+struct WordStep {
+  LooseOperator found;
+  std::size_t end = 0;
+};
+
+WordStep wordStep(std::string_view text, std::size_t i, bool topLevel) noexcept {
+  std::size_t end = i;
+  while (end < text.size() && isWordChar(text[end])) {
+    ++end;
+  }
+  const std::string_view word = text.substr(i, end - i);
+  if (word == "operator") {
+    while (end < text.size() && text[end] != '(') {
+      ++end;
+    }
+  } else if (topLevel && !isDigit(text[i])) {
+    return {wordAt(word, i), end};
+  }
+  return {{}, end};
+}
+
+// What the scan makes of the symbol at i, at the top level: a loose operator, a stretch to step
+// over (<=>, <<, >>, ->, ++, --, a template's argument list), or neither (skip 0).
+struct SymbolStep {
+  LooseOperator found;
+  std::size_t skip = 0;
+};
+
+SymbolStep found(LooseOperator op) noexcept { return {op, 0}; }
+SymbolStep stepOver(std::size_t length) noexcept { return {{}, length}; }
+
+SymbolStep symbolAt(std::string_view text, std::size_t i) noexcept {
+  const char c = text[i];
+  const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+  const char afterNext = i + 2 < text.size() ? text[i + 2] : '\0';
+  switch (c) {
+    case '<':
+      if (next == '=' && afterNext == '>') {
+        return stepOver(3);  // <=> binds tighter than a comparison
+      }
+      if (next == '<') {
+        return afterNext == '=' ? found(otherAt(i, 3)) : stepOver(2);
+      }
+      if (next == '=') {
+        return found(comparisonAt(Comparison::LessEqual, i, 2));
+      }
+      if (mayOpenTemplate(text, i)) {
+        const std::size_t end = templateEnd(text, i);
+        if (end != 0) {
+          return stepOver(end - i);
+        }
+      }
+      return found(comparisonAt(Comparison::Less, i, 1));
+    case '>':
+      if (next == '>') {
+        return afterNext == '=' ? found(otherAt(i, 3)) : stepOver(2);
+      }
+      if (next == '=') {
+        return found(comparisonAt(Comparison::GreaterEqual, i, 2));
+      }
+      return found(comparisonAt(Comparison::Greater, i, 1));
+    case '=':
+      return found(next == '=' ? comparisonAt(Comparison::Equal, i, 2) : otherAt(i, 1));
+    case '!':
+      return next == '=' ? found(comparisonAt(Comparison::NotEqual, i, 2)) : SymbolStep{};
+    case '-':
+      if (next == '>') {
+        return stepOver(afterNext == '*' ? 3 : 2);
+      }
+      [[fallthrough]];
+    case '+':
+    case '*':
+    case '/':
+    case '%':
+      if (next == '=') {
+        return found(otherAt(i, 2));
+      }
+      if (next == c && (c == '+' || c == '-')) {
+        return stepOver(2);
+      }
+      return {};
+    case '&':
+      if (next == '&' || next == '=') {
+        return found(otherAt(i, 2));
+      }
+      return isBinaryAmpersand(text, i) ? found(otherAt(i, 1)) : SymbolStep{};
+    case '|':
+      return found(otherAt(i, next == '|' || next == '=' ? 2 : 1));
+    case '^':
+      return found(otherAt(i, next == '=' ? 2 : 1));
+    case '?':
+    case ',':
+      return found(otherAt(i, 1));
+    default:
+      return {};
+  }
+}
+
+// The next loose operator at the top level from `from` on: literals and bracketed parts are
+// stepped over, words and symbols judged by the two steps above.
 LooseOperator nextLooseOperator(std::string_view text, std::size_t from) noexcept {
   int depth = 0;
   std::size_t i = from;
   while (i < text.size()) {
     const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    const char afterNext = i + 2 < text.size() ? text[i + 2] : '\0';
     if (opensLiteral(text, i)) {
       i = literalEnd(text, i);
       continue;
     }
     if (isWordChar(c) && (i == 0 || !isWordChar(text[i - 1]))) {
-      std::size_t end = i;
-      while (end < text.size() && isWordChar(text[end])) {
-        ++end;
+      const WordStep step = wordStep(text, i, depth == 0);
+      if (step.found.found) {
+        return step.found;
       }
-      const std::string_view word = text.substr(i, end - i);
-      if (word == "operator") {
-        // The operator's own symbol up to its parameter list is a name, not an operator.
-        while (end < text.size() && text[end] != '(') {
-          ++end;
-        }
-      } else if (depth == 0 && !isDigit(c)) {
-        const LooseOperator found = wordAt(word, i);
-        if (found.found) {
-          return found;
-        }
-      }
-      i = end;
+      i = step.end;
       continue;
     }
     if (isOpening(c)) {
@@ -190,87 +277,13 @@ LooseOperator nextLooseOperator(std::string_view text, std::size_t from) noexcep
     } else if (isClosing(c)) {
       --depth;
     } else if (depth == 0) {
-      switch (c) {
-        case '<':
-          if (next == '=' && afterNext == '>') {
-            i += 3;  // <=> binds tighter than a comparison
-            continue;
-          }
-          if (next == '<') {
-            if (afterNext == '=') {
-              return otherAt(i, 3);
-            }
-            i += 2;
-            continue;
-          }
-          if (next == '=') {
-            return comparisonAt(Comparison::LessEqual, i, 2);
-          }
-          if (mayOpenTemplate(text, i)) {
-            const std::size_t end = templateEnd(text, i);
-            if (end != 0) {
-              i = end;
-              continue;
-            }
-          }
-          return comparisonAt(Comparison::Less, i, 1);
-        case '>':
-          if (next == '>') {
-            if (afterNext == '=') {
-              return otherAt(i, 3);
-            }
-            i += 2;
-            continue;
-          }
-          if (next == '=') {
-            return comparisonAt(Comparison::GreaterEqual, i, 2);
-          }
-          return comparisonAt(Comparison::Greater, i, 1);
-        case '=':
-          if (next == '=') {
-            return comparisonAt(Comparison::Equal, i, 2);
-          }
-          return otherAt(i, 1);
-        case '!':
-          if (next == '=') {
-            return comparisonAt(Comparison::NotEqual, i, 2);
-          }
-          break;
-        case '-':
-          if (next == '>') {
-            i += next == '>' && afterNext == '*' ? 3 : 2;
-            continue;
-          }
-          [[fallthrough]];
-        case '+':
-        case '*':
-        case '/':
-        case '%':
-          if (next == '=') {
-            return otherAt(i, 2);
-          }
-          if (next == c && (c == '+' || c == '-')) {
-            i += 2;
-            continue;
-          }
-          break;
-        case '&':
-          if (next == '&' || next == '=') {
-            return otherAt(i, 2);
-          }
-          if (isBinaryAmpersand(text, i)) {
-            return otherAt(i, 1);
-          }
-          break;
-        case '|':
-          return otherAt(i, next == '|' || next == '=' ? 2 : 1);
-        case '^':
-          return otherAt(i, next == '=' ? 2 : 1);
-        case '?':
-        case ',':
-          return otherAt(i, 1);
-        default:
-          break;
+      const SymbolStep step = symbolAt(text, i);
+      if (step.found.found) {
+        return step.found;
+      }
+      if (step.skip > 0) {
+        i += step.skip;
+        continue;
       }
     }
     ++i;
