@@ -91,6 +91,51 @@ TEST(IntText, EveryPowerOfTenAndItsNeighbours) {
   }
 }
 
+// The 128-bit text against the plainest model: one digit at a time, lowest first.
+__extension__ typedef unsigned __int128 Unsigned128;
+__extension__ typedef __int128 Signed128;
+
+std::string digitByDigit(Unsigned128 magnitude, bool negative) {
+  std::string reversed;
+  do {
+    reversed += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return (negative ? "-" : "") + std::string(reversed.rbegin(), reversed.rend());
+}
+
+TEST(IntText, Int128AtEveryPowerOfTenItsNeighboursAndTheExtremes) {
+  const Unsigned128 unsignedMax = ~Unsigned128{0};
+  const Signed128 signedMax = static_cast<Signed128>(unsignedMax >> 1);
+  const Signed128 signedMin = -signedMax - 1;
+  std::string text;
+  qor::text::addUnsignedInt128(text, unsignedMax);
+  EXPECT_EQ(text, "340282366920938463463374607431768211455");
+  text.clear();
+  qor::text::addInt128(text, signedMin);
+  EXPECT_EQ(text, "-170141183460469231731687303715884105728");
+  Unsigned128 power = 1;
+  for (int k = 0; k <= 38; ++k, power *= 10) {
+    for (const Unsigned128 v : {power - 1, power, power + 1}) {
+      text.clear();
+      qor::text::addUnsignedInt128(text, v);
+      EXPECT_EQ(text, digitByDigit(v, false)) << "10^" << k;
+      if (v <= static_cast<Unsigned128>(signedMax)) {
+        text.clear();
+        qor::text::addInt128(text, -static_cast<Signed128>(v));
+        EXPECT_EQ(text, digitByDigit(v, v != 0)) << "-10^" << k;
+      }
+    }
+  }
+  std::mt19937_64 random(128);
+  for (int i = 0; i < 10000; ++i) {
+    const Unsigned128 v = (static_cast<Unsigned128>(random()) << 64) | random();
+    text.clear();
+    qor::text::addUnsignedInt128(text, v >> (i % 128));
+    EXPECT_EQ(text, digitByDigit(v >> (i % 128), false));
+  }
+}
+
 TEST(IntText, AddIntAppendsBehindExistingText) {
   std::string s = "x=";
   qor::text::addInt(s, -42);

@@ -105,6 +105,11 @@ void addIntImpl(std::string& s, std::uint64_t magnitude, bool negative = false);
 // Appends the decimal text of x: "-" for negatives, then the magnitude (INT64_MIN in full).
 void addInt(std::string& s, std::int64_t x);
 
+// The decimal text of GCC's and Clang's 128-bit integers, as addInt writes the 64-bit ones
+// (__extension__ keeps -Wpedantic quiet about the types).
+__extension__ void addInt128(std::string& s, __int128 x);
+__extension__ void addUnsignedInt128(std::string& s, unsigned __int128 x);
+
 // A new string holding the decimal text of x.
 std::string toString(std::int64_t x);
 

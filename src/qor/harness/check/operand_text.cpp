@@ -86,18 +86,6 @@ std::string shortestText(Value value, int digits, const char* format, Read read)
   return text;
 }
 
-void appendUnsigned128(std::string& out, UnsignedInt128 value) {
-  char digits[40];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + static_cast<int>(value % 10));
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) {
-    out += digits[--count];
-  }
-}
-
 }  // namespace
 
 std::size_t ValueText::limit() const noexcept {
@@ -207,16 +195,11 @@ void ValueText::signedInteger(std::int64_t value) { text::addInt(*target_, value
 
 void ValueText::unsignedInteger(std::uint64_t value) { text::addIntImpl(*target_, value); }
 
-void ValueText::signedInteger128(Int128 value) {
-  if (value < 0) {
-    *target_ += '-';
-    appendUnsigned128(*target_, -static_cast<UnsignedInt128>(value));
-  } else {
-    appendUnsigned128(*target_, static_cast<UnsignedInt128>(value));
-  }
-}
+void ValueText::signedInteger128(Int128 value) { text::addInt128(*target_, value); }
 
-void ValueText::unsignedInteger128(UnsignedInt128 value) { appendUnsigned128(*target_, value); }
+void ValueText::unsignedInteger128(UnsignedInt128 value) {
+  text::addUnsignedInt128(*target_, value);
+}
 
 void ValueText::floating(double value) { text::addFloat(*target_, value); }
 
