@@ -8,12 +8,7 @@
 
 #include "qor/runtime/exceptions.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Exception")
-#ifdef Exception
-#undef Exception
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::runtime {
 
@@ -31,4 +26,4 @@ void showErrorMessage2(std::string_view text);
 
 }  // namespace qor::runtime
 
-#pragma pop_macro("Exception")
+#include "qor/runtime/detail/system_macros_pop.hpp"

@@ -10,12 +10,7 @@
 #include <utility>
 #include <vector>
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Exception")
-#ifdef Exception
-#undef Exception
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::runtime {
 
@@ -121,4 +116,4 @@ std::string getCurrentExceptionMsg();
 
 }  // namespace qor::runtime
 
-#pragma pop_macro("Exception")
+#include "qor/runtime/detail/system_macros_pop.hpp"

@@ -17,12 +17,7 @@
 #include "qor/harness/check/detail/near.hpp"
 #include "qor/runtime/frames.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Comparison")
-#ifdef Comparison
-#undef Comparison
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::harness {
 
@@ -125,4 +120,4 @@ void verifyNear(const CheckSite& site, std::string_view actualText, std::string_
                                       (expected), (tolerance)));                               \
   } while (false)
 
-#pragma pop_macro("Comparison")
+#include "qor/runtime/detail/system_macros_pop.hpp"

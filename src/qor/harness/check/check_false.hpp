@@ -8,16 +8,7 @@
 
 #include "qor/harness/check/check.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Comparison")
-#ifdef Comparison
-#undef Comparison
-#endif
-#pragma push_macro("Equal")
-#ifdef Equal
-#undef Equal
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::harness {
 
@@ -64,5 +55,4 @@ void verifyFalse(const CheckSite& site, bool fatal, const Outcome& outcome) {
 #define QOR_REQUIRE_FALSE(...) \
   QOR_FALSE_CHECK_("QOR_REQUIRE_FALSE", true, #__VA_ARGS__, __VA_ARGS__)
 
-#pragma pop_macro("Equal")
-#pragma pop_macro("Comparison")
+#include "qor/runtime/detail/system_macros_pop.hpp"

@@ -27,20 +27,7 @@
 #include "qor/harness/check/detail/check_report.hpp"
 #include "qor/harness/check/detail/decompose.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Comparison")
-#ifdef Comparison
-#undef Comparison
-#endif
-#pragma push_macro("Equal")
-#ifdef Equal
-#undef Equal
-#endif
-#pragma push_macro("None")
-#ifdef None
-#undef None
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 // The matchers' types and what they share; qor::match below names the ones a test writes.
 namespace qor::harness::matching {
@@ -620,6 +607,4 @@ using harness::matching::operator!;
 
 }  // namespace qor::match
 
-#pragma pop_macro("None")
-#pragma pop_macro("Equal")
-#pragma pop_macro("Comparison")
+#include "qor/runtime/detail/system_macros_pop.hpp"

@@ -9,16 +9,7 @@
 #include <string>
 #include <string_view>
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Always")
-#ifdef Always
-#undef Always
-#endif
-#pragma push_macro("Never")
-#ifdef Never
-#undef Never
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::harness {
 
@@ -52,5 +43,4 @@ bool colorOutput(const ConsoleSettings& settings);
 
 }  // namespace qor::harness
 
-#pragma pop_macro("Never")
-#pragma pop_macro("Always")
+#include "qor/runtime/detail/system_macros_pop.hpp"

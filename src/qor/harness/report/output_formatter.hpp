@@ -19,20 +19,7 @@
 #include "qor/harness/report/check_failure.hpp"
 #include "qor/runtime/exceptions.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("OK")
-#ifdef OK
-#undef OK
-#endif
-#pragma push_macro("FAILED")
-#ifdef FAILED
-#undef FAILED
-#endif
-#pragma push_macro("SKIPPED")
-#ifdef SKIPPED
-#undef SKIPPED
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::harness {
 
@@ -161,6 +148,4 @@ class OutputFormatter {
 
 }  // namespace qor::harness
 
-#pragma pop_macro("SKIPPED")
-#pragma pop_macro("FAILED")
-#pragma pop_macro("OK")
+#include "qor/runtime/detail/system_macros_pop.hpp"

@@ -11,12 +11,7 @@
 #include "qor/harness/check/detail/expression_text.hpp"
 #include "qor/harness/check/operand_text.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Comparison")
-#ifdef Comparison
-#undef Comparison
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::harness {
 
@@ -64,4 +59,4 @@ bool raisedMessageIs(std::string_view message);
 
 }  // namespace qor::harness
 
-#pragma pop_macro("Comparison")
+#include "qor/runtime/detail/system_macros_pop.hpp"

@@ -15,28 +15,7 @@
 #include "qor/harness/check/detail/int128.hpp"
 #include "qor/harness/check/operand_text.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Comparison")
-#ifdef Comparison
-#undef Comparison
-#endif
-#pragma push_macro("Equal")
-#ifdef Equal
-#undef Equal
-#endif
-#pragma push_macro("NotEqual")
-#ifdef NotEqual
-#undef NotEqual
-#endif
-#pragma push_macro("Less")
-#ifdef Less
-#undef Less
-#endif
-#pragma push_macro("Greater")
-#ifdef Greater
-#undef Greater
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::harness {
 
@@ -327,8 +306,4 @@ struct Decomposer {
 
 }  // namespace qor::harness
 
-#pragma pop_macro("Greater")
-#pragma pop_macro("Less")
-#pragma pop_macro("NotEqual")
-#pragma pop_macro("Equal")
-#pragma pop_macro("Comparison")
+#include "qor/runtime/detail/system_macros_pop.hpp"

@@ -9,28 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Comparison")
-#ifdef Comparison
-#undef Comparison
-#endif
-#pragma push_macro("Equal")
-#ifdef Equal
-#undef Equal
-#endif
-#pragma push_macro("NotEqual")
-#ifdef NotEqual
-#undef NotEqual
-#endif
-#pragma push_macro("Less")
-#ifdef Less
-#undef Less
-#endif
-#pragma push_macro("Greater")
-#ifdef Greater
-#undef Greater
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::harness {
 
@@ -71,8 +50,4 @@ OperandText operandText(std::string_view expression, std::size_t begin, std::siz
 
 }  // namespace qor::harness
 
-#pragma pop_macro("Greater")
-#pragma pop_macro("Less")
-#pragma pop_macro("NotEqual")
-#pragma pop_macro("Equal")
-#pragma pop_macro("Comparison")
+#include "qor/runtime/detail/system_macros_pop.hpp"

@@ -7,12 +7,7 @@
 
 #include "qor/runtime/exceptions.hpp"
 
-// Names of this file that system headers may define as macros, set aside until its end (a
-// macro checked before #undef does not count as unused).
-#pragma push_macro("Exception")
-#ifdef Exception
-#undef Exception
-#endif
+#include "qor/runtime/detail/system_macros_push.hpp"
 
 namespace qor::harness {
 
@@ -27,4 +22,4 @@ std::string_view exceptionTypeName(const runtime::Exception* e);
 
 }  // namespace qor::harness
 
-#pragma pop_macro("Exception")
+#include "qor/runtime/detail/system_macros_pop.hpp"
