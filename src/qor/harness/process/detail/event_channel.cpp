@@ -1,6 +1,6 @@
 // The events' encoding: a tag byte, then each field in order; numbers as they lie in memory (one
 // machine, one build on both ends), texts as a length and the bytes.
-#include "qor/harness/run/detail/event_channel.hpp"
+#include "qor/harness/process/detail/event_channel.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,6 +19,7 @@ namespace {
 
 constexpr char FailureTag = 'F';
 constexpr char EndTag = 'E';
+constexpr char DoneTag = 'D';
 
 class Encoder {
  public:
@@ -183,15 +184,19 @@ std::unique_ptr<ReceivedFailure> decodeFailure(Decoder& in) {
 
 }  // namespace
 
-EventWriter::EventWriter(int fd, SharedVerdict& verdict) noexcept
-    : fd_(movedHighDescriptor(fd)), identity_(identityOf(fd_)), verdict_(verdict) {}
+EventWriter::EventWriter(int fd) noexcept
+    : fd_(movedHighDescriptor(fd)), identity_(identityOf(fd_)) {}
+
+bool EventWriter::sendDone() const noexcept { return send(std::string_view(&DoneTag, 1)); }
 
 bool EventWriter::send(std::string_view bytes) const noexcept {
   return stillNames(fd_, identity_) && runtime::writeAll(fd_, bytes);
 }
 
 void EventWriter::failureOccurred(const Failure& failure) {
-  verdict_.failures.fetch_add(1);
+  if (verdict_ != nullptr) {
+    verdict_->failures.fetch_add(1);
+  }
   Encoder out;
   encodeFailure(out, failure);
   if (!send(out.bytes())) {
@@ -201,7 +206,9 @@ void EventWriter::failureOccurred(const Failure& failure) {
 }
 
 void EventWriter::testEnded(const TestResult& testResult) {
-  verdict_.ended.store(static_cast<std::uint8_t>(1 + static_cast<int>(testResult.status)));
+  if (verdict_ != nullptr) {
+    verdict_->ended.store(static_cast<std::uint8_t>(1 + static_cast<int>(testResult.status)));
+  }
   Encoder out;
   out.byte(EndTag);
   out.byte(static_cast<std::uint8_t>(testResult.status));
@@ -273,6 +280,9 @@ ChildReport readChildReport(std::string_view bytes) {
       report.ended = true;
       report.status = static_cast<TestStatus>(status);
       report.skipReason = std::move(skipReason);
+    } else if (tag == static_cast<std::uint8_t>(DoneTag)) {
+      report.done = true;
+      break;
     } else {
       break;
     }
