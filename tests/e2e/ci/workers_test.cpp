@@ -235,7 +235,7 @@ TEST(OutputLimit, AFloodShowsItsHeadAndTail) {
   EXPECT_TRUE(
       matchesGoldens(ProgramCase{.name = "Flood",
                                  .program = FixtureProgram,
-                                 .args = {"isolation::floods and fails"},
+                                 .args = {"floods::floods and fails"},
                                  .env = {{"QORTEST_JOBS", "1"}, {"QORTEST_OUTPUT_LIMIT", "64"}},
                                  .outGolden = "workers.flood.txt",
                                  .end = "exit status 1"}));
@@ -245,7 +245,7 @@ TEST(OutputLimit, TheJunitReportKeepsTheBound) {
   const std::string folder = scratchFolder();
   const ChildOutcome outcome =
       runWith(FixtureProgram, {{"QORTEST_ISOLATE", "1"}, {"QORTEST_JUNIT_XML", folder + "/r.xml"}},
-              {"isolation::floods and fails"});
+              {"floods::floods and fails"});
   EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 1");
   // 20,000 lines of about 11 bytes, 200 kB: the report shows at most the default limit of
   // 65,536 bytes, each line indented by 4.
