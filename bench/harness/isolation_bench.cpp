@@ -130,6 +130,6 @@ BENCHMARK(BM_ThousandTrivialTestsInTwoWorkers)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_ThousandTrivialTestsInFreshProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpuBoundTestsOfFourSuitesInOneProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpuBoundTestsOfFourSuitesInTwoWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
