@@ -56,6 +56,7 @@ constexpr std::string_view Variables[] = {
     "TEST_PREMATURE_EXIT_FILE",
     "QORTEST_ISOLATE",
     "QORTEST_JOBS",
+    "QORTEST_OUTPUT_LIMIT",
     "QORTEST_TIMEOUT",
     "QORTEST_SKIPPED_STATUS",
 };
@@ -306,8 +307,8 @@ struct ModelSettings {
 };
 
 // Switches count by existence; bad values are judged in the order the report file, the shards,
-// the shuffle, the repetitions, isolation, jobs, the time limit, the skipped status and the two
-// runner files are read.
+// the shuffle, the repetitions, isolation, jobs, the output limit, the time limit, the skipped
+// status and the two runner files are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
                             std::string_view startDirectory) {
@@ -355,12 +356,18 @@ ModelSettings modelSettings(const Environment& environment,
       complaints.add("QORTEST_ISOLATE", *isolate, "must be 0 or 1");
     }
   }
-  // Asking for jobs asks for isolation, whatever QORTEST_ISOLATE says.
   if (const std::optional<std::string> jobs = valueOf(environment, "QORTEST_JOBS")) {
-    if (const std::optional<std::uint64_t> count =
-            modelCount("QORTEST_JOBS", *jobs, true, complaints)) {
-      want.jobs = *count;
-      want.isolate = true;
+    want.jobs = modelCount("QORTEST_JOBS", *jobs, true, complaints);
+  }
+  if (const std::optional<std::string> limit = valueOf(environment, "QORTEST_OUTPUT_LIMIT")) {
+    const ModelNumber bytes = modelNumber(*limit);
+    if (bytes.kind == NumberText::Number && bytes.value >= 2) {
+      want.outputLimit = bytes.value;
+    } else {
+      complaints.add("QORTEST_OUTPUT_LIMIT", *limit,
+                     bytes.kind == NumberText::NotANumber ? "is not a whole number"
+                     : bytes.kind == NumberText::TooLarge ? "is too large"
+                                                          : "is too small");
     }
   }
   if (const std::optional<std::string> timeout = valueOf(environment, "QORTEST_TIMEOUT")) {
@@ -410,6 +417,7 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
   same(got.failIfNoTestSelected == want.failIfNoTestSelected, "no-test-selected setting");
   same(got.isolate == want.isolate, "isolation setting");
   same(got.jobs == want.jobs, "job count");
+  same(got.outputLimit == want.outputLimit, "output limit");
   same(got.timeout.has_value() == want.timeout.has_value() &&
            (!got.timeout ||
             (got.timeout->limit == want.timeout->limit && got.timeout->text == want.timeout->text)),

@@ -11,7 +11,6 @@ rules=(
   "src/qor/runtime qor/harness/"
   "src/qor/harness/report qor/harness/check/ qor/harness/run/ qor/harness/process/"
   "src/qor/harness/check qor/harness/run/ qor/harness/process/"
-  "src/qor/harness/process qor/harness/run/"
 )
 status=0
 for rule in "${rules[@]}"; do

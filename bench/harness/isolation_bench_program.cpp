@@ -1,5 +1,6 @@
 // The program the isolation benchmark runs: a suite of 1,000 trivial tests, for the cost of a
-// child process per test, and a suite of CPU-bound tests, for what two jobs gain on two cores.
+// worker's and of a fresh process's test, and 8 CPU-bound tests over four suites of two, for what
+// two workers gain on two cores across suites.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -9,7 +10,10 @@
 namespace {
 
 QOR_SUITE(trivial, "trivial") {}
-QOR_SUITE(cpuBound, "cpu") {}
+QOR_SUITE(cpuBound1, "cpu 1") {}
+QOR_SUITE(cpuBound2, "cpu 2") {}
+QOR_SUITE(cpuBound3, "cpu 3") {}
+QOR_SUITE(cpuBound4, "cpu 4") {}
 
 void nothing() {}
 
@@ -31,9 +35,10 @@ struct Registered {
       names.push_back("trivial " + std::to_string(i));
       tests.emplace_back(trivial, names.back(), &nothing, __FILE__, __LINE__);
     }
+    qor::harness::Suite* const cpuSuites[] = {&cpuBound1, &cpuBound2, &cpuBound3, &cpuBound4};
     for (int i = 0; i < 8; ++i) {
       names.push_back("spin " + std::to_string(i));
-      tests.emplace_back(cpuBound, names.back(), &spin, __FILE__, __LINE__);
+      tests.emplace_back(*cpuSuites[i / 2], names.back(), &spin, __FILE__, __LINE__);
     }
   }
   std::deque<std::string> names;

@@ -51,8 +51,9 @@ TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(settings.shardStatusFile);
   EXPECT_FALSE(settings.prematureExitFile);
   EXPECT_FALSE(settings.isolate);
-  EXPECT_EQ(settings.jobs, 1U);
+  EXPECT_FALSE(settings.jobs);
   EXPECT_FALSE(settings.timeout);
+  EXPECT_EQ(settings.outputLimit, 65536U);
   EXPECT_FALSE(settings.skippedStatus);
 }
 
@@ -158,9 +159,15 @@ TEST(SettingsReaderTest, OwnNamesWinOverTheRunnersAndPathsAreMadeAbsolute) {
 TEST(SettingsReaderTest, IsolationJobsAndTimeout) {
   EXPECT_FALSE(settingsOf({{"QORTEST_ISOLATE", "0"}}).isolate);
   EXPECT_TRUE(settingsOf({{"QORTEST_ISOLATE", "1"}}).isolate);
-  const Settings jobs = settingsOf({{"QORTEST_JOBS", "4"}, {"QORTEST_ISOLATE", "0"}});
-  EXPECT_TRUE(jobs.isolate);  // jobs run in processes of their own, whatever ISOLATE says
-  EXPECT_EQ(jobs.jobs, 4U);
+  // Jobs are workers unless a fresh process per test is asked for as well.
+  const Settings workers = settingsOf({{"QORTEST_JOBS", "4"}, {"QORTEST_ISOLATE", "0"}});
+  EXPECT_FALSE(workers.isolate);
+  EXPECT_EQ(workers.jobs, 4U);
+  const Settings fresh = settingsOf({{"QORTEST_JOBS", "2"}, {"QORTEST_ISOLATE", "1"}});
+  EXPECT_TRUE(fresh.isolate);
+  EXPECT_EQ(fresh.jobs, 2U);
+  EXPECT_EQ(settingsOf({{"QORTEST_OUTPUT_LIMIT", "2"}}).outputLimit, 2U);
+  EXPECT_EQ(settingsOf({{"QORTEST_OUTPUT_LIMIT", "1000000"}}).outputLimit, 1000000U);
   struct Row {
     std::string text;
     std::int64_t nanoseconds;

@@ -134,7 +134,7 @@ struct Source {
 };
 
 // Reads what is there; false once the source needs no more watching.
-bool drain(Source& source, pid_t child) {
+bool drain(Source& source, pid_t child, int interruptSignal) {
   std::array<char, 4096> buffer{};
   const ssize_t count = ::read(source.fd.get(), buffer.data(), buffer.size());
   if (count > 0 && source.sink != nullptr) {
@@ -143,7 +143,7 @@ bool drain(Source& source, pid_t child) {
   }
   if (count > 0) {
     // The ready channel: its one byte says the child waits for the interrupt.
-    if (::kill(child, SIGINT) != 0) {
+    if (::kill(child, interruptSignal) != 0) {
       throwErrno("kill");
     }
     return false;
@@ -157,7 +157,7 @@ bool drain(Source& source, pid_t child) {
   throwErrno("read");
 }
 
-void collect(std::array<Source, 3>& sources, pid_t child) {
+void collect(std::array<Source, 3>& sources, pid_t child, int interruptSignal) {
   for (;;) {
     std::array<pollfd, 3> polls{};
     bool anyOpen = false;
@@ -175,7 +175,8 @@ void collect(std::array<Source, 3>& sources, pid_t child) {
       throwErrno("poll");
     }
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      if ((polls[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !drain(sources[i], child)) {
+      if ((polls[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+          !drain(sources[i], child, interruptSignal)) {
         sources[i].fd.reset();
       }
     }
@@ -240,7 +241,7 @@ ChildOutcome runChild(const ChildLaunch& launch) {
                                 Source{std::move(err.readEnd), &outcome.err},
                                 Source{std::move(ready.readEnd), nullptr}};
   try {
-    collect(sources, child);
+    collect(sources, child, launch.interruptSignal);
   } catch (...) {
     ::kill(child, SIGKILL);
     awaitChild(child);

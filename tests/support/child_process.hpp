@@ -2,6 +2,8 @@
 // standard error apart, and how it ended. Shared by the runtime's and the e2e whole-process tests.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +32,10 @@ struct ChildLaunch {
   // that the caller's settings cannot leak into a case.
   std::vector<std::pair<std::string, std::string>> env{};
   StdoutKind stdoutKind = StdoutKind::Pipe;
-  // Sends SIGINT once the child has written a byte to the descriptor named by ReadyFdVariable.
+  // Sends `interruptSignal` once the child has written a byte to the descriptor named by
+  // ReadyFdVariable.
   bool interruptWhenReady = false;
+  int interruptSignal = SIGINT;
   // The directory the child starts in; empty: this process's.
   std::string workingDirectory{};
 };

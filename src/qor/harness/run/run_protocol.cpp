@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qor/harness/process/detail/process_run.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/listing.hpp"
@@ -28,6 +29,9 @@ void reportNoTestSelected() {
       "Error: no test selected, and QORTEST_FAIL_IF_NO_TEST_SELECTED is set\n");
   QOR_AT(runtime::setProgramResult(1));
 }
+
+// Whether the tests run in processes other than this one: workers, or a fresh one per test.
+bool runsInProcesses(const Settings& settings) { return settings.isolate || settings.jobs; }
 
 }  // namespace
 
@@ -51,7 +55,11 @@ void runSuite(const Suite& suite) {
     return;
   }
   RunSummary tally;
-  runPlannedSuite(plan.front(), tally);
+  if (runsInProcesses(settings)) {
+    runPlanInProcesses(plan, true, tally);
+  } else {
+    runPlannedSuite(plan.front(), tally);
+  }
 }
 
 void runAllSuites(UnselectedSuites unselected) {
@@ -73,9 +81,13 @@ void runAllSuites(UnselectedSuites unselected) {
     RunSummary summary;
     summary.repetition = run;
     summary.last = run + 1 == settings.repeat;
-    for (const PlannedTests& planned : plan) {
-      if (!planned.tests.empty() || unselected == UnselectedSuites::Announced) {
-        runPlannedSuite(planned, summary);
+    if (runsInProcesses(settings)) {
+      runPlanInProcesses(plan, unselected == UnselectedSuites::Announced, summary);
+    } else {
+      for (const PlannedTests& planned : plan) {
+        if (!planned.tests.empty() || unselected == UnselectedSuites::Announced) {
+          runPlannedSuite(planned, summary);
+        }
       }
     }
     summary.wallTime = MonotonicClock::now() - started;

@@ -43,10 +43,13 @@ struct Settings {
   std::uint64_t repeat = 1;           // QORTEST_REPEAT
   bool summary = false;               // QORTEST_SUMMARY present
   bool failIfNoTestSelected = false;  // QORTEST_FAIL_IF_NO_TEST_SELECTED present
-  // Isolation: each test in a process of its own, up to `jobs` at once.
-  bool isolate = false;            // QORTEST_ISOLATE=1, or QORTEST_JOBS set
-  std::uint64_t jobs = 1;          // QORTEST_JOBS
-  std::optional<Timeout> timeout;  // QORTEST_TIMEOUT
+  // Processes: with either set, the tests run in processes other than this one, up to `jobs`
+  // at once: a fresh process per test when `isolate`, else long-lived workers.
+  bool isolate = false;               // QORTEST_ISOLATE=1
+  std::optional<std::uint64_t> jobs;  // QORTEST_JOBS
+  std::optional<Timeout> timeout;     // QORTEST_TIMEOUT
+  // The most bytes of a test's captured output that a report shows: its head and its tail.
+  std::uint64_t outputLimit = 65536;  // QORTEST_OUTPUT_LIMIT
   // The exit status of a run whose every selected test was skipped, for runners that tell a
   // skipped test by its status (CTest's SKIP_RETURN_CODE).
   std::optional<int> skippedStatus;  // QORTEST_SKIPPED_STATUS, 2 to 125

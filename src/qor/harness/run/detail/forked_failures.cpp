@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/harness/run/detail/event_channel.hpp"
+#include "qor/harness/process/detail/event_channel.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/runtime/error_report.hpp"

@@ -98,11 +98,13 @@ void readIsolate(SettingReader& reader, Settings& settings) {
 }
 
 void readJobs(SettingReader& reader, Settings& settings) {
-  // Asking for jobs asks for isolation, whatever QORTEST_ISOLATE says.
-  if (const std::optional<std::uint64_t> jobs = reader.number(reader.read("QORTEST_JOBS"), 1)) {
-    settings.jobs = *jobs;
-    settings.isolate = true;
-  }
+  settings.jobs = reader.number(reader.read("QORTEST_JOBS"), 1);
+}
+
+void readOutputLimit(SettingReader& reader, Settings& settings) {
+  // Room for a line of head and one of tail at the least.
+  settings.outputLimit =
+      reader.number(reader.read("QORTEST_OUTPUT_LIMIT"), 2).value_or(settings.outputLimit);
 }
 
 void readTimeout(SettingReader& reader, Settings& settings) {
@@ -163,10 +165,13 @@ constexpr SettingDefinition Table[] = {
      Selection, readShuffle, true},
     {"QORTEST_REPEAT", "<n>", "1", "run the selection n times, each with its full report", Run,
      readRepeat},
-    {"QORTEST_ISOLATE", "0|1", "0", "1: run each test in a process of its own", Processes,
+    {"QORTEST_ISOLATE", "0|1", "0", "1: run each test in a fresh process of its own", Processes,
      readIsolate},
-    {"QORTEST_JOBS", "<n>", "1", "run up to n isolated tests at once (implies isolation)",
+    {"QORTEST_JOBS", "<n>", "", "run the tests in n worker processes (fresh ones if isolated)",
      Processes, readJobs},
+    {"QORTEST_OUTPUT_LIMIT", "<bytes>", "65536",
+     "show at most this much of a test's captured output: its head and its tail", Processes,
+     readOutputLimit},
     {"QORTEST_TIMEOUT", "<seconds>", "",
      "a test that runs longer (0 < seconds <= 86400) fails, showing where it was", Processes,
      readTimeout},

@@ -16,13 +16,12 @@
 #include "qor/harness/check/detail/context_lines.hpp"
 #include "qor/harness/check/detail/test_control.hpp"
 #include "qor/harness/check/detail/type_name.hpp"
+#include "qor/harness/process/detail/test_watch.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
-#include "qor/harness/run/detail/isolation.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
-#include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/harness/run/initialization.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/runtime/exit.hpp"
@@ -220,12 +219,8 @@ void runPlannedSuite(const PlannedTests& planned, RunSummary& tally) {
   std::exception_ptr leaving;
   try {
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.suiteStarted(testSuiteName); });
-    if (harnessState().settings().isolate) {
-      runIsolatedTests(testSuiteName, suite, planned.tests, callerLine, tally);
-    } else {
-      for (const TestCase* test : planned.tests) {
-        runTest(testSuiteName, suite, *test, callerLine, tally);
-      }
+    for (const TestCase* test : planned.tests) {
+      runTest(testSuiteName, suite, *test, callerLine, tally);
     }
   } catch (...) {
     leaving = std::current_exception();

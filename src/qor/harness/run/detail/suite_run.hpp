@@ -31,7 +31,7 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
 
 // Runs the planned tests of one suite between suiteStarted and suiteEnded, counting each test's
 // status. An exception that leaves a test ends the suite: it leaves here after suiteEnded was
-// delivered. Under isolation each test runs in a process of its own (isolation.hpp). Keeps no
+// delivered. Runs them in this process; a run in other processes is process_run.hpp's. Keeps no
 // frame: its steps run at the caller's line, test bodies at their own.
 void runPlannedSuite(const PlannedTests& planned, RunSummary& tally);
 

@@ -1,6 +1,7 @@
 // The events' encoding: a tag byte, then each field in order; numbers as they lie in memory (one
-// machine, one build on both ends), texts as a length and the bytes.
-#include "qor/harness/run/detail/event_channel.hpp"
+// machine, one build on both ends), texts as a length and the bytes. A failure's fields are
+// named once, in failureFields, which the encoder and the decoder both walk.
+#include "qor/harness/process/detail/event_channel.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <optional>
 
 #include "qor/runtime/checked_write.hpp"
 
@@ -19,7 +22,9 @@ namespace {
 
 constexpr char FailureTag = 'F';
 constexpr char EndTag = 'E';
+constexpr char DoneTag = 'D';
 
+// Writes the fields that failureFields names.
 class Encoder {
  public:
   void byte(std::uint8_t value) { bytes_ += static_cast<char>(value); }
@@ -30,11 +35,25 @@ class Encoder {
     number(static_cast<std::int64_t>(value.size()));
     bytes_ += value;
   }
+  void flag(bool value) { byte(value ? 1 : 0); }
+  void view(std::string_view value) { text(value); }
+  // A text that may be null.
+  void cString(const char* value) {
+    flag(value != nullptr);
+    text(value != nullptr ? value : "");
+  }
   template <class Items, class Each>
   void list(const Items& items, Each each) {
     number(static_cast<std::int64_t>(items.size()));
     for (const auto& item : items) {
       each(item);
+    }
+  }
+  template <class Value, class Each>
+  void optional(const std::optional<Value>& value, Each each) {
+    flag(value.has_value());
+    if (value) {
+      each(*value);
     }
   }
   const std::string& bytes() const noexcept { return bytes_; }
@@ -43,9 +62,12 @@ class Encoder {
   std::string bytes_;
 };
 
+// Reads the fields that failureFields names back into a failure; the texts that its views and
+// C strings point into are kept by `kept`, whose places never move.
 class Decoder {
  public:
   explicit Decoder(std::string_view bytes) : bytes_(bytes) {}
+  void keepIn(std::deque<std::string>* kept) noexcept { kept_ = kept; }
   bool ok() const noexcept { return ok_; }
   bool atEnd() const noexcept { return bytes_.empty(); }
   std::uint8_t byte() {
@@ -77,6 +99,29 @@ class Decoder {
     bytes_.remove_prefix(static_cast<std::size_t>(size));
     return value;
   }
+  void number(std::int64_t& value) { value = number(); }
+  void text(std::string& value) { value = text(); }
+  void flag(bool& value) { value = byte() == 1; }
+  void view(std::string_view& value) { value = kept_->emplace_back(text()); }
+  void cString(const char*& value) {
+    const bool present = byte() == 1;
+    const std::string& kept = kept_->emplace_back(text());
+    value = present ? kept.c_str() : nullptr;
+  }
+  template <class Items, class Each>
+  void list(Items& items, Each each) {
+    for (std::size_t n = count(); n > 0 && ok_; --n) {
+      each(items.emplace_back());
+    }
+  }
+  template <class Value, class Each>
+  void optional(std::optional<Value>& value, Each each) {
+    if (byte() == 1) {
+      each(value.emplace());
+    }
+  }
+
+ private:
   std::size_t count() {
     const std::int64_t size = number();
     // No list is longer than the bytes left: a corrupt count stops the reading.
@@ -87,94 +132,57 @@ class Decoder {
     return static_cast<std::size_t>(size);
   }
 
- private:
   std::string_view bytes_;
+  std::deque<std::string>* kept_ = nullptr;
   bool ok_ = true;
 };
 
+// Every field of a failure, in the order of its record: the one list that both the encoder (over
+// a const Failure) and the decoder (over one being filled) walk.
+template <class Coder, class FailureType>
+void failureFields(Coder& c, FailureType& failure) {
+  c.list(failure.sections, [&](auto& section) { c.text(section); });
+  c.list(failure.messages, [&](auto& message) { c.text(message); });
+  c.optional(failure.check, [&](auto& check) {
+    c.view(check.file);
+    c.number(check.line);
+    c.number(check.column);
+    c.view(check.expression);
+    c.list(check.operands, [&](auto& operand) {
+      c.text(operand.text);
+      c.text(operand.value);
+    });
+    c.text(check.wanted);
+    c.flag(check.fatal);
+  });
+  c.optional(failure.exception, [&](auto& exception) {
+    c.text(exception.typeName);
+    c.text(exception.dynamicType);
+    c.text(exception.message);
+    c.flag(exception.foreign);
+    c.list(exception.trace, [&](auto& entry) {
+      c.cString(entry.procname);
+      c.number(entry.line);
+      c.cString(entry.filename);
+    });
+    c.text(exception.stackTrace);
+  });
+  c.text(failure.death);
+  c.text(failure.output);
+  c.flag(failure.endsRun);
+}
+
 void encodeFailure(Encoder& out, const Failure& failure) {
   out.byte(FailureTag);
-  out.list(failure.sections, [&](const std::string& section) { out.text(section); });
-  out.list(failure.messages, [&](const std::string& message) { out.text(message); });
-  out.byte(failure.check ? 1 : 0);
-  if (failure.check) {
-    const CheckFailure& check = *failure.check;
-    out.text(check.file);
-    out.number(check.line);
-    out.number(check.column);
-    out.text(check.expression);
-    out.list(check.operands, [&](const OperandValue& operand) {
-      out.text(operand.text);
-      out.text(operand.value);
-    });
-    out.text(check.wanted);
-    out.byte(check.fatal ? 1 : 0);
-  }
-  out.byte(failure.exception ? 1 : 0);
-  if (failure.exception) {
-    const CapturedException& exception = *failure.exception;
-    out.text(exception.typeName);
-    out.text(exception.dynamicType);
-    out.text(exception.message);
-    out.byte(exception.foreign ? 1 : 0);
-    out.list(exception.trace, [&](const runtime::TraceEntry& entry) {
-      out.byte(entry.procname != nullptr ? 1 : 0);
-      out.text(entry.procname != nullptr ? entry.procname : "");
-      out.number(entry.line);
-      out.text(entry.filename != nullptr ? entry.filename : "");
-    });
-    out.text(exception.stackTrace);
-  }
-  out.text(failure.death);
-  out.text(failure.output);
+  failureFields(out, failure);
 }
 
 // Null when the record was cut short.
 std::unique_ptr<ReceivedFailure> decodeFailure(Decoder& in) {
   auto received = std::make_unique<ReceivedFailure>();
-  Failure& failure = received->failure;
-  // Texts that views point into are kept by the received failure; a deque keeps their places.
-  const auto kept = [&](std::string text) -> const std::string& {
-    return received->texts.emplace_back(std::move(text));
-  };
-  for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
-    failure.sections.push_back(in.text());
-  }
-  for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
-    failure.messages.push_back(in.text());
-  }
-  if (in.byte() == 1) {
-    CheckFailure check;
-    check.file = kept(in.text());
-    check.line = in.number();
-    check.column = in.number();
-    check.expression = kept(in.text());
-    for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
-      std::string text = in.text();
-      check.operands.push_back(OperandValue{std::move(text), in.text()});
-    }
-    check.wanted = in.text();
-    check.fatal = in.byte() == 1;
-    failure.check = std::move(check);
-  }
-  if (in.byte() == 1) {
-    CapturedException exception;
-    exception.typeName = in.text();
-    exception.dynamicType = in.text();
-    exception.message = in.text();
-    exception.foreign = in.byte() == 1;
-    for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
-      const bool named = in.byte() == 1;
-      const std::string& procname = kept(in.text());
-      const std::int64_t line = in.number();
-      const std::string& filename = kept(in.text());
-      exception.trace.push_back({named ? procname.c_str() : nullptr, line, filename.c_str()});
-    }
-    exception.stackTrace = in.text();
-    failure.exception = std::move(exception);
-  }
-  failure.death = in.text();
-  failure.output = in.text();
+  in.keepIn(&received->texts);
+  failureFields(in, received->failure);
+  in.keepIn(nullptr);
   if (!in.ok()) {
     return nullptr;
   }
@@ -183,15 +191,19 @@ std::unique_ptr<ReceivedFailure> decodeFailure(Decoder& in) {
 
 }  // namespace
 
-EventWriter::EventWriter(int fd, SharedVerdict& verdict) noexcept
-    : fd_(movedHighDescriptor(fd)), identity_(identityOf(fd_)), verdict_(verdict) {}
+EventWriter::EventWriter(int fd) noexcept
+    : fd_(movedHighDescriptor(fd)), identity_(identityOf(fd_)) {}
+
+bool EventWriter::sendDone() const noexcept { return send(std::string_view(&DoneTag, 1)); }
 
 bool EventWriter::send(std::string_view bytes) const noexcept {
   return stillNames(fd_, identity_) && runtime::writeAll(fd_, bytes);
 }
 
 void EventWriter::failureOccurred(const Failure& failure) {
-  verdict_.failures.fetch_add(1);
+  if (verdict_ != nullptr) {
+    verdict_->failures.fetch_add(1);
+  }
   Encoder out;
   encodeFailure(out, failure);
   if (!send(out.bytes())) {
@@ -201,7 +213,9 @@ void EventWriter::failureOccurred(const Failure& failure) {
 }
 
 void EventWriter::testEnded(const TestResult& testResult) {
-  verdict_.ended.store(static_cast<std::uint8_t>(1 + static_cast<int>(testResult.status)));
+  if (verdict_ != nullptr) {
+    verdict_->ended.store(static_cast<std::uint8_t>(1 + static_cast<int>(testResult.status)));
+  }
   Encoder out;
   out.byte(EndTag);
   out.byte(static_cast<std::uint8_t>(testResult.status));
@@ -273,6 +287,9 @@ ChildReport readChildReport(std::string_view bytes) {
       report.ended = true;
       report.status = static_cast<TestStatus>(status);
       report.skipReason = std::move(skipReason);
+    } else if (tag == static_cast<std::uint8_t>(DoneTag)) {
+      report.done = true;
+      break;
     } else {
       break;
     }

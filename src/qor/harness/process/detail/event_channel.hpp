@@ -48,21 +48,26 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free &&
                   std::atomic<std::uint8_t>::is_always_lock_free,
               "lock-free atomics are the ones that work between processes");
 
-// The child's only formatter: writes failureOccurred and testEnded to a descriptor, whole, each
-// in one write as far as the pipe allows, and keeps the verdict.
+// The only formatter of a test's process: writes failureOccurred and testEnded to a descriptor,
+// whole, each in one write as far as the pipe allows, and keeps the verdict of the test it runs.
 class EventWriter final : public OutputFormatter {
  public:
   // `fd` is moved to a high number.
-  EventWriter(int fd, SharedVerdict& verdict) noexcept;
+  explicit EventWriter(int fd) noexcept;
+  // The verdict of the next test the process runs.
+  void useVerdict(SharedVerdict& verdict) noexcept { verdict_ = &verdict; }
   void failureOccurred(const Failure& failure) override;
   void testEnded(const TestResult& testResult) override;
+  // The marker after a test's events: the process has finished the test. False when the
+  // descriptor is gone (the test closed it).
+  bool sendDone() const noexcept;
 
  private:
   bool send(std::string_view bytes) const noexcept;
 
   int fd_;
   FileIdentity identity_;
-  SharedVerdict& verdict_;
+  SharedVerdict* verdict_ = nullptr;
 };
 
 // A failure read back, with the texts its views point into.
@@ -71,15 +76,18 @@ struct ReceivedFailure {
   std::deque<std::string> texts;
 };
 
-// What a test's process sent before it ended; `ended` is false when it died before testEnded.
+// What a test's process sent for a test; `ended` is false when it died before testEnded, `done`
+// when the marker after the test's events came.
 struct ChildReport {
   std::vector<std::unique_ptr<ReceivedFailure>> failures;
   bool ended = false;
+  bool done = false;
   TestStatus status = TestStatus::OK;
   std::string skipReason;
 };
 
-// Reads the events; a record cut short by the child's death is left out.
+// Reads the events up to the done marker; a record cut short by the process's death is left
+// out.
 ChildReport readChildReport(std::string_view bytes);
 
 // One failure's record, in the encoding of the events, and the failure read back from it (null

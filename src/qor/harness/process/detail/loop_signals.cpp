@@ -1,10 +1,12 @@
-#include "qor/harness/run/detail/loop_signals.hpp"
+// The handlers only set a flag and write one byte, as a signal handler may.
+#include "qor/harness/process/detail/loop_signals.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/exceptions.hpp"
 
 namespace qor::harness {
@@ -13,6 +15,7 @@ namespace {
 
 // Read by the handlers.
 volatile sig_atomic_t wakeupWriteEnd = -1;
+// The interrupting signal that came first; 0 before.
 volatile sig_atomic_t interruptCame = 0;
 
 void wake() noexcept {
@@ -23,8 +26,10 @@ void wake() noexcept {
   errno = savedErrno;
 }
 
-void onInterrupt(int /*signal*/) {
-  interruptCame = 1;
+void onInterrupt(int signal) {
+  if (interruptCame == 0) {
+    interruptCame = signal;
+  }
   wake();
 }
 
@@ -49,11 +54,15 @@ LoopSignals::LoopSignals() {
   interruptCame = 0;
   wakeupWriteEnd = wakeup_[1];
   setHandler(SIGINT, onInterrupt, 0, &previousInterrupt_);
+  setHandler(SIGTERM, onInterrupt, 0, &previousTerminate_);
+  setHandler(SIGHUP, onInterrupt, 0, &previousHangUp_);
   setHandler(SIGCHLD, onChildEnd, SA_NOCLDSTOP, &previousChildEnd_);
 }
 
 LoopSignals::~LoopSignals() {
   sigaction(SIGINT, &previousInterrupt_, nullptr);
+  sigaction(SIGTERM, &previousTerminate_, nullptr);
+  sigaction(SIGHUP, &previousHangUp_, nullptr);
   sigaction(SIGCHLD, &previousChildEnd_, nullptr);
   wakeupWriteEnd = -1;
   ::close(wakeup_[0]);
@@ -70,12 +79,20 @@ bool LoopSignals::interrupted() noexcept { return interruptCame != 0; }
 
 void LoopSignals::restoreInChild() const noexcept {
   sigaction(SIGINT, &previousInterrupt_, nullptr);
+  sigaction(SIGTERM, &previousTerminate_, nullptr);
+  sigaction(SIGHUP, &previousHangUp_, nullptr);
   sigaction(SIGCHLD, &previousChildEnd_, nullptr);
   ::close(wakeup_[0]);
   ::close(wakeup_[1]);
 }
 
 void LoopSignals::endByInterrupt() const noexcept {
+  if (interruptCame == SIGTERM || interruptCame == SIGHUP) {
+    runtime::writeAll(STDERR_FILENO, interruptCame == SIGTERM
+                                         ? "Error: the run was ended by SIGTERM\n"
+                                         : "Error: the run was ended by SIGHUP\n");
+    _exit(1);
+  }
   sigaction(SIGINT, &previousInterrupt_, nullptr);
   raise(SIGINT);
   _exit(130);

@@ -1,0 +1,187 @@
+// The parent's loop: start tests while processes are free, wait for what comes, report the
+// finished tests in run order with their suites' starts and ends; the abort setting's end and
+// the end at an interrupt.
+#include "qor/harness/process/detail/process_run.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "qor/harness/process/detail/test_processes.hpp"
+#include "qor/harness/process/detail/test_report.hpp"
+#include "qor/harness/run/detail/delivery.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/program_end.hpp"
+#include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/detail/suite_run.hpp"
+#include "qor/harness/run/initialization.hpp"
+#include "qor/harness/run/run_protocol.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+// A test of the plan, by its suite's place in the plan.
+struct PlanEntry {
+  std::size_t suite;
+  const TestCase* test;
+};
+
+class ProcessRun {
+ public:
+  ProcessRun(const SuitePlan& plan, bool announceEmpty, RunSummary& tally)
+      : plan_(plan), announceEmpty_(announceEmpty), tally_(tally) {
+    for (std::size_t suite = 0; suite < plan.size(); ++suite) {
+      names_.emplace_back(plan[suite].suite->name());
+      for (const TestCase* test : plan[suite].tests) {
+        entries_.push_back({suite, test});
+      }
+    }
+  }
+
+  void run() {
+    const Settings& settings = harnessState().settings();
+    ProcessOptions options;
+    options.jobs = static_cast<std::size_t>(settings.jobs.value_or(1));
+    options.freshPerTest = settings.isolate;
+    if (settings.timeout) {
+      options.limit = settings.timeout->limit;
+    }
+    options.outputLimit = settings.outputLimit;
+    TestProcesses processes(options, entries_.size(), [this](std::size_t position) {
+      const PlanEntry& entry = entries_[position];
+      RunSummary tally;
+      runTest(names_[entry.suite], *plan_[entry.suite].suite, *entry.test, callerLine_, tally);
+    });
+    try {
+      drive(processes);
+      passSuitesBefore(plan_.size());
+    } catch (...) {
+      // As when a test's closing steps raise in one process: the suite ends, then the run.
+      if (openSuite_) {
+        callerLine_.mark();
+        suiteEnded();
+      }
+      throw;
+    }
+  }
+
+ private:
+  void drive(TestProcesses& processes) {
+    std::size_t next = 0;
+    while (reported_ < entries_.size()) {
+      while (next < entries_.size() && processes.canStart()) {
+        processes.start(next);
+        ++next;
+      }
+      if (LoopSignals::interrupted()) {
+        endAtInterrupt(processes);
+      }
+      while (reported_ < entries_.size() && processes.record(reported_).finished) {
+        if (!report(processes, reported_)) {
+          endAtFirstFailure(processes);
+        }
+        ++reported_;
+      }
+      if (reported_ < entries_.size()) {
+        processes.wait();
+      }
+    }
+    processes.finishWorkers();
+  }
+
+  // False when the abort setting stopped the run at one of its failures.
+  bool report(TestProcesses& processes, std::size_t position) {
+    const PlanEntry& entry = entries_[position];
+    reachSuite(entry.suite);
+    if (reportTestRecord(names_[entry.suite], *entry.test, callerLine_, processes.record(position),
+                         processes.verdict(position), tally_) == ReportEnd::AtFirstFailure) {
+      return false;
+    }
+    if (position + 1 == entries_.size() || entries_[position + 1].suite != entry.suite) {
+      closeSuite();
+    }
+    return true;
+  }
+
+  // Starts the suite, after the suites before it that have no tests of their own.
+  void reachSuite(std::size_t suite) {
+    if (openSuite_ && *openSuite_ == suite) {
+      return;
+    }
+    passSuitesBefore(suite);
+    openSuite(suite);
+  }
+
+  // The suites before `end` not reached yet have no tests: each is announced, or passed over.
+  void passSuitesBefore(std::size_t end) {
+    for (; nextSuite_ < end; ++nextSuite_) {
+      if (announceEmpty_) {
+        openSuite(nextSuite_);
+        closeSuite();
+      }
+    }
+  }
+
+  void openSuite(std::size_t suite) {
+    // Outside the suite's protection: if it raises, no formatter hears of the suite.
+    ensureInitialized();
+    nextSuite_ = suite + 1;
+    openSuite_ = suite;
+    deliverToFormatters([&](OutputFormatter& formatter) { formatter.suiteStarted(names_[suite]); });
+  }
+
+  void closeSuite() {
+    openSuite_.reset();
+    callerLine_.mark();
+    suiteEnded();
+  }
+
+  // The first failure was reported; the tests still running finish unreported, or end at once
+  // at an interrupt.
+  [[noreturn]] void endAtFirstFailure(TestProcesses& processes) {
+    while (processes.runningCount() > 0) {
+      if (LoopSignals::interrupted()) {
+        processes.endAll();
+        break;
+      }
+      processes.wait();
+    }
+    processes.finishWorkers();
+    endProgramAtFirstFailure();
+  }
+
+  // Every process's group ends; the tests that finished are reported in run order, and the run
+  // ends as the signal asks.
+  [[noreturn]] void endAtInterrupt(TestProcesses& processes) {
+    processes.endAll();
+    for (std::size_t position = reported_; position < entries_.size(); ++position) {
+      const TestRecord& record = processes.record(position);
+      if (record.finished && !record.dropped && !report(processes, position)) {
+        break;
+      }
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    processes.signals().endByInterrupt();
+  }
+
+  const SuitePlan& plan_;
+  bool announceEmpty_;
+  RunSummary& tally_;
+  const CallerLine callerLine_;
+  std::vector<std::string> names_;
+  std::vector<PlanEntry> entries_;
+  std::size_t reported_ = 0;
+  std::size_t nextSuite_ = 0;
+  std::optional<std::size_t> openSuite_;
+};
+
+}  // namespace
+
+void runPlanInProcesses(const SuitePlan& plan, bool announceEmpty, RunSummary& tally) {
+  ProcessRun(plan, announceEmpty, tally).run();
+}
+
+}  // namespace qor::harness

@@ -1,0 +1,130 @@
+// The processes that run tests for the parent: long-lived workers (QORTEST_JOBS), each fed one
+// test at a time over a socket and answering with the test's events and a done marker, or a
+// fresh process per test (QORTEST_ISOLATE=1), forked for the test and done when it ends. Every
+// process is forked after start-up, so it has the registry and the settings, and leads a
+// process group of its own, so that ending it ends whatever its tests left running too.
+//
+// The parent keeps one record per test of the plan: the test's events, its captured output
+// (bounded), and how its process ended when it ended with the test. A test has finished when
+// its worker sent the done marker or its process ended: a process that a test left behind may
+// hold the pipes, and is not waited for.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qor/harness/process/detail/captured_output.hpp"
+#include "qor/harness/process/detail/event_channel.hpp"
+#include "qor/harness/process/detail/loop_signals.hpp"
+
+namespace qor::harness {
+
+using ProcessClock = std::chrono::steady_clock;
+
+// What the parent gathered of one test.
+struct TestRecord {
+  explicit TestRecord(std::uint64_t outputLimit) : output(outputLimit) {}
+
+  std::string events;
+  CapturedOutput output;
+  bool started = false;
+  bool finished = false;
+  // The test's process ended before the test was done (a fresh process always does): the wait
+  // status says how.
+  bool processEnded = false;
+  int waitStatus = 0;
+  bool killedForTime = false;
+  // Ended by the parent at an interrupt before it finished: not reported.
+  bool dropped = false;
+  ProcessClock::time_point startedAt;
+  ProcessClock::time_point endedAt;
+};
+
+// One SharedVerdict per test of the plan, in memory that every test's process shares with the
+// parent.
+class SharedVerdicts {
+ public:
+  explicit SharedVerdicts(std::size_t count);
+  ~SharedVerdicts();
+  SharedVerdicts(const SharedVerdicts&) = delete;
+  SharedVerdicts& operator=(const SharedVerdicts&) = delete;
+
+  SharedVerdict& operator[](std::size_t index) noexcept { return verdicts_[index]; }
+
+ private:
+  std::size_t size_;
+  SharedVerdict* verdicts_ = nullptr;
+};
+
+// Runs the test at a position of the plan in the calling process as a run in one process does.
+using RunTestAt = std::function<void(std::size_t position)>;
+
+struct ProcessOptions {
+  std::size_t jobs = 1;
+  bool freshPerTest = false;
+  // The time limit of a test, and its text as the settings gave it; none without a limit.
+  std::optional<std::chrono::nanoseconds> limit;
+  std::uint64_t outputLimit = 0;
+};
+
+class TestProcesses {
+ public:
+  TestProcesses(const ProcessOptions& options, std::size_t tests, RunTestAt runTestAt);
+  // Ends every process's group and waits for each process: an exception leaves none behind.
+  ~TestProcesses();
+  TestProcesses(const TestProcesses&) = delete;
+  TestProcesses& operator=(const TestProcesses&) = delete;
+
+  // Whether a test can start now: a worker is idle, or fewer than `jobs` processes run.
+  bool canStart() const noexcept;
+  void start(std::size_t position);
+  // The tests started and not finished.
+  std::size_t runningCount() const noexcept;
+  // Waits until a pipe has data, a process ends, a limit passes or a signal comes; records
+  // what came, and ends the group of a test past its limit.
+  void wait();
+  // An interrupt: ends every process's group; the tests that had not finished are dropped.
+  void endAll();
+  // The end of the run: the workers are told to end, and waited for; their groups end.
+  void finishWorkers();
+
+  TestRecord& record(std::size_t position) noexcept { return records_[position]; }
+  SharedVerdict& verdict(std::size_t position) noexcept { return verdicts_[position]; }
+  const LoopSignals& signals() const noexcept { return signals_; }
+
+ private:
+  struct Process {
+    pid_t pid = -1;
+    int commands = -1;  // the parent's end of a worker's socket
+    int events = -1;    // the read ends; -1 once drained to their end
+    int output = -1;
+    std::optional<std::size_t> running;
+    std::string eventBytes;  // the running test's events so far
+    bool reaped = false;
+  };
+
+  Process& fork(std::optional<std::size_t> only);
+  [[noreturn]] void runInChild(std::optional<std::size_t> only, int commands, int events,
+                               int output);
+  void drain(Process& process, bool events);
+  void drainToEnd(Process& process);
+  void finishTest(Process& process, bool processEnded, int waitStatus);
+  void reap();
+  ProcessClock::time_point killTime(const TestRecord& record) const;
+
+  ProcessOptions options_;
+  RunTestAt runTestAt_;
+  std::vector<TestRecord> records_;
+  SharedVerdicts verdicts_;
+  const LoopSignals signals_;
+  std::vector<Process> processes_;
+  bool endingAll_ = false;
+};
+
+}  // namespace qor::harness

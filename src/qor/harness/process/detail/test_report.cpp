@@ -1,0 +1,144 @@
+#include "qor/harness/process/detail/test_report.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <utility>
+
+#include "qor/harness/process/detail/test_watch.hpp"
+#include "qor/harness/run/detail/failure_report.hpp"
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/text/digitsutils.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+std::string signalName(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGKILL:
+      return "SIGKILL";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGALRM:
+      return "SIGALRM";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGSYS:
+      return "SIGSYS";
+    default:
+      break;
+  }
+  std::string name = "signal ";
+  text::addInt(name, signal);
+  return name;
+}
+
+// The failures that the test's process counted but whose records did not come.
+Failure lostFailures(std::size_t count) {
+  Failure lost;
+  if (count == 1) {
+    lost.messages.emplace_back("a failure of the test did not reach the report");
+  } else {
+    std::string line;
+    text::addInt(line, static_cast<std::int64_t>(count));
+    line += " failures of the test did not reach the report";
+    lost.messages.push_back(std::move(line));
+  }
+  return lost;
+}
+
+// Delivers a failure; under the abort setting the first one stops the report here.
+bool deliverStops(Failure failure) {
+  const bool endsRun = harnessState().settings().abortOnError;
+  reportFailure(std::move(failure), AtFirstFailure::Return);
+  return endsRun;
+}
+
+}  // namespace
+
+std::string deathOf(const TestRecord& record, bool ended) {
+  const std::optional<Timeout>& timeout = harnessState().settings().timeout;
+  if (!record.processEnded) {
+    return {};
+  }
+  const int status = record.waitStatus;
+  const bool timedOut =
+      record.killedForTime || (WIFEXITED(status) && WEXITSTATUS(status) == TimedOutStatus &&
+                               timeout && record.endedAt - record.startedAt >= timeout->limit);
+  if (timedOut) {
+    return "timed out after " + timeout->text + " s";
+  }
+  if (WIFSIGNALED(status)) {
+    return "died: killed by " + signalName(WTERMSIG(status));
+  }
+  if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return {};
+  }
+  std::string how = "died: exit status ";
+  text::addInt(how, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  return how;
+}
+
+ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
+                           const CallerLine& callerLine, TestRecord& record,
+                           const SharedVerdict& verdict, RunSummary& tally) {
+  const ChildReport received = readChildReport(record.events);
+  // The events may have been cut off by the test (its descriptors closed): the shared verdict
+  // says how the test ended and how many failures it had.
+  const std::uint8_t endedAs = verdict.ended.load();
+  const bool ended = received.ended || endedAs != 0;
+  const std::uint32_t failures = verdict.failures.load();
+  RunningTest running;
+  startTest(testSuiteName, test, callerLine, running);
+  const RunningTestScope scope(running);
+  for (const std::unique_ptr<ReceivedFailure>& failure : received.failures) {
+    if (deliverStops(failure->failure)) {
+      return ReportEnd::AtFirstFailure;
+    }
+  }
+  if (failures > received.failures.size() &&
+      deliverStops(lostFailures(failures - received.failures.size()))) {
+    return ReportEnd::AtFirstFailure;
+  }
+  const std::string death = deathOf(record, ended);
+  TestStatus status = received.ended ? received.status
+                      : endedAs != 0 ? static_cast<TestStatus>(endedAs - 1)
+                                     : TestStatus::FAILED;
+  if (!death.empty() || running.status == TestStatus::FAILED) {
+    status = TestStatus::FAILED;
+  }
+  if (!death.empty()) {
+    Failure died;
+    died.death = death;
+    died.output = record.output.text();
+    if (deliverStops(std::move(died))) {
+      return ReportEnd::AtFirstFailure;
+    }
+  } else if (status == TestStatus::FAILED && !record.output.empty()) {
+    Failure output;
+    output.output = record.output.text();
+    if (deliverStops(std::move(output))) {
+      return ReportEnd::AtFirstFailure;
+    }
+  }
+  endTest(TestResult{std::string(testSuiteName), std::string(test.name()), status,
+                     record.endedAt - record.startedAt, received.skipReason},
+          callerLine, tally);
+  return ReportEnd::Whole;
+}
+
+}  // namespace qor::harness
