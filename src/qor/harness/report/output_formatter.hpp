@@ -61,6 +61,10 @@ struct TestResult {
   std::chrono::nanoseconds duration{0};
   // Why a SKIPPED test was skipped; may be empty.
   std::string skipReason{};
+  // How many checks the test evaluated, on any of its threads and in every run of its body.
+  std::uint64_t checks = 0;
+  // The test's tags as written, without their brackets ("fast" for "[fast]").
+  std::vector<std::string> tags{};
 };
 
 // A test by its names, as a run's selection lists it.
@@ -86,6 +90,8 @@ struct RunSummary {
   std::size_t passed = 0;
   std::size_t failed = 0;
   std::size_t skipped = 0;
+  // The checks the run's tests evaluated.
+  std::uint64_t checks = 0;
   std::chrono::nanoseconds wallTime{0};
   std::uint64_t repetition = 0;
   // The last run of the program: nothing follows.

@@ -77,6 +77,7 @@ struct ChildReport {
   bool ended = false;
   TestStatus status = TestStatus::OK;
   std::string skipReason;
+  std::uint64_t checks = 0;
 };
 
 // Reads the events; a record cut short by the child's death is left out.

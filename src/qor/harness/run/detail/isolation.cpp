@@ -26,6 +26,7 @@
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/loop_signals.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
+#include "qor/harness/run/detail/test_tags.hpp"
 #include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/exit.hpp"
@@ -440,7 +441,8 @@ class IsolatedRun {
       return;
     }
     endTest(TestResult{std::string(suiteName_), std::string(test.name()), status,
-                       child.ended - child.started, received.skipReason},
+                       child.ended - child.started, received.skipReason, received.checks,
+                       tagNames(test.tags())},
             callerLine_, tally_);
   }
 

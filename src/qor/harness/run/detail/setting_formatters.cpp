@@ -38,7 +38,7 @@ void attachSettingFormatters(const Settings& settings) {
     state.appendFormatter(std::move(junit));
   }
   if (settings.summary) {
-    state.appendFormatter(std::make_shared<SummaryFormatter>());
+    state.appendFormatter(std::make_shared<SummaryFormatter>(settings.summaryChecks));
   }
 }
 
