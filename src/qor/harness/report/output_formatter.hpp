@@ -90,12 +90,12 @@ struct RunSummary {
   std::size_t passed = 0;
   std::size_t failed = 0;
   std::size_t skipped = 0;
-  // The checks the run's tests evaluated.
-  std::uint64_t checks = 0;
   std::chrono::nanoseconds wallTime{0};
   std::uint64_t repetition = 0;
   // The last run of the program: nothing follows.
   bool last = true;
+  // The checks the run's tests evaluated (last, so that older braced lists still read).
+  std::uint64_t checks = 0;
 };
 
 // An exception captured in a test. `typeName` is the name recorded at the raise for the system's

@@ -53,7 +53,8 @@ void readTags(SettingReader& reader, Settings& settings) {
   std::string fault;
   TagExpression::parse(*tags, fault);
   if (!fault.empty()) {
-    reader.refuse("QORTEST_TAGS", *tags, fault);
+    reader.refuse("QORTEST_TAGS", *tags,
+                  "is not a tag expression ([a][b] both, [a],[b] either, ~[a] not)");
     return;
   }
   settings.tags = tags;
@@ -182,7 +183,7 @@ constexpr SettingDefinition Table[] = {
     {"QORTEST_SECTION", "<path>", "",
      "in each test run only this path of sections, written \"outer / inner\", and the code around "
      "it",
-     Selection, readSection, true},
+     Selection, readSection},
     {"QORTEST_SUMMARY", "<any>|checks", "",
      "after each run's report, the line \"N passed, M failed\" (checks: then \", C checks\")",
      Reports, readSummary},
