@@ -55,12 +55,8 @@ QOR_TEST(tokens, "split", "[parse][fast]") {
     QOR_CHK_THAT(parts, ElementsAre(pick<std::string>("a", "x"), "b", "c"));
     QOR_CHK_FALSE(parts.size() == pick(0U, 3U));
   }
-  QOR_SECTION("empty text") {
-    QOR_CHK_THAT(split(pick<std::string>("", "a"), ','), IsEmpty());
-  }
-  QOR_SECTION("keeps empty parts") {
-    QOR_CHK_THAT(split("a,,b", ','), SizeIs(pick(3U, 2U)));
-  }
+  QOR_SECTION("empty text") { QOR_CHK_THAT(split(pick<std::string>("", "a"), ','), IsEmpty()); }
+  QOR_SECTION("keeps empty parts") { QOR_CHK_THAT(split("a,,b", ','), SizeIs(pick(3U, 2U))); }
 }
 
 QOR_TEST(tokens, "count", "[parse][numbers]") {
