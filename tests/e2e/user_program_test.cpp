@@ -113,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "ported.pass.txt",
                     nullptr,
                     "exit status 0"},
+        // Each test in a process of its own: the counts come back from the tests' processes, and
+        // the death checks fork from them.
+        ProgramCase{"PortedIsolated",
+                    PortedProgram,
+                    {},
+                    {{"QORTEST_ISOLATE", "1"}, {"QORTEST_SUMMARY", "checks"}},
+                    Pipe,
+                    "ported.pass.txt",
+                    nullptr,
+                    "exit status 0"},
         ProgramCase{"PortedFailsOnPurpose",
                     PortedProgram,
                     {},
