@@ -43,8 +43,6 @@ constexpr std::string_view Variables[] = {
     "NO_COLOR",
     "QORTEST_LIST",
     "QORTEST_EXACT",
-    "QORTEST_TAGS",
-    "QORTEST_SECTION",
     "QORTEST_SUMMARY",
     "QORTEST_FAIL_IF_NO_TEST_SELECTED",
     "QORTEST_JUNIT_XML",
@@ -61,6 +59,9 @@ constexpr std::string_view Variables[] = {
     "QORTEST_JOBS",
     "QORTEST_TIMEOUT",
     "QORTEST_SKIPPED_STATUS",
+    // Later ones at the end, so that the corpus keeps its meaning.
+    "QORTEST_TAGS",
+    "QORTEST_SECTION",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
