@@ -8,6 +8,13 @@
 
 #include "qor/harness/check/check.hpp"
 
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Comparison")
+#ifdef Comparison
+#undef Comparison
+#endif
+
 namespace qor::harness {
 
 namespace detail {
@@ -52,3 +59,5 @@ void verifyFalse(const CheckSite& site, bool fatal, const Outcome& outcome) {
 // A check that expr is false; a failure ends the test at once (on the test's own thread).
 #define QOR_REQUIRE_FALSE(...) \
   QOR_FALSE_CHECK_("QOR_REQUIRE_FALSE", true, #__VA_ARGS__, __VA_ARGS__)
+
+#pragma pop_macro("Comparison")

@@ -28,6 +28,34 @@
 #include "qor/harness/check/detail/decompose.hpp"
 
 // The matchers' types and what they share; qor::match below names the ones a test writes.
+
+// Names of this file that system headers may define as macros, set aside until its end (a
+// macro checked before #undef does not count as unused).
+#pragma push_macro("Comparison")
+#ifdef Comparison
+#undef Comparison
+#endif
+#pragma push_macro("Equal")
+#ifdef Equal
+#undef Equal
+#endif
+#pragma push_macro("NotEqual")
+#ifdef NotEqual
+#undef NotEqual
+#endif
+#pragma push_macro("Less")
+#ifdef Less
+#undef Less
+#endif
+#pragma push_macro("Greater")
+#ifdef Greater
+#undef Greater
+#endif
+#pragma push_macro("None")
+#ifdef None
+#undef None
+#endif
+
 namespace qor::harness::matching {
 
 // Narrow and UTF-8 strings of every kind.
@@ -604,3 +632,10 @@ using harness::matching::operator||;
 using harness::matching::operator!;
 
 }  // namespace qor::match
+
+#pragma pop_macro("None")
+#pragma pop_macro("Greater")
+#pragma pop_macro("Less")
+#pragma pop_macro("NotEqual")
+#pragma pop_macro("Equal")
+#pragma pop_macro("Comparison")
