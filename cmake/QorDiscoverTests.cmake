@@ -30,7 +30,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(REMOVE "${QOR_TESTS_FILE}")
   set(ENV{QORTEST_LIST} "exact")
   # Each of these would narrow or reorder the listing, or write files of the run.
-  foreach(variable IN ITEMS QORTEST_EXACT QORTEST_TOTAL_SHARDS QORTEST_SHARD_INDEX
+  foreach(variable IN ITEMS QORTEST_EXACT QORTEST_TAGS QORTEST_TOTAL_SHARDS QORTEST_SHARD_INDEX
                             TEST_TOTAL_SHARDS TEST_SHARD_INDEX QORTEST_SHUFFLE QORTEST_JUNIT_XML
                             XML_OUTPUT_FILE)
     unset(ENV{${variable}})

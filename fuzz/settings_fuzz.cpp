@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ constexpr std::string_view Variables[] = {
     "QORTEST_OUTPUT_LIMIT",
     "QORTEST_TIMEOUT",
     "QORTEST_SKIPPED_STATUS",
+    // Later ones at the end, so that the corpus keeps its meaning.
+    "QORTEST_TAGS",
+    "QORTEST_SECTION",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
@@ -306,9 +310,9 @@ struct ModelSettings {
   std::string error;
 };
 
-// Switches count by existence; bad values are judged in the order the report file, the shards,
-// the shuffle, the repetitions, isolation, jobs, the output limit, the time limit, the skipped
-// status and the two runner files are read.
+// Switches count by existence; bad values are judged in the order the tag expression, the
+// section path, the report file, the shards, the shuffle, the repetitions, isolation, jobs, the
+// output limit, the time limit, the skipped status and the two runner files are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
                             std::string_view startDirectory) {
@@ -323,8 +327,29 @@ ModelSettings modelSettings(const Environment& environment,
   want.abortOnError = present("QORTEST_ABORT_ON_ERROR");
   want.list = present("QORTEST_LIST");
   want.listExact = valueOf(environment, "QORTEST_LIST") == "exact";
+  want.listTags = valueOf(environment, "QORTEST_LIST") == "tags";
   want.summary = present("QORTEST_SUMMARY");
+  want.summaryChecks = valueOf(environment, "QORTEST_SUMMARY") == "checks";
   want.failIfNoTestSelected = present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
+  // A tag expression: alternatives joined by commas, each one or more bracketed tags, each
+  // perhaps after "~", with spaces and tabs around them.
+  if (const std::optional<std::string> tags = valueOf(environment, "QORTEST_TAGS")) {
+    static const std::regex Expression(
+        R"(^[ \t]*(~?\[[^\[\]]+\][ \t]*)+(,[ \t]*(~?\[[^\[\]]+\][ \t]*)+)*$)");
+    if (std::regex_search(*tags, Expression)) {
+      want.tags = tags;
+    } else {
+      complaints.add("QORTEST_TAGS", *tags,
+                     "is not a tag expression ([a][b] both, [a],[b] either, ~[a] not)");
+    }
+  }
+  if (const std::optional<std::string> section = valueOf(environment, "QORTEST_SECTION")) {
+    if (section->empty()) {
+      complaints.add("QORTEST_SECTION", *section, "names no section");
+    } else {
+      want.section = section;
+    }
+  }
 
   // Our own name wins while set, even when its value is refused.
   want.junitPath =
@@ -412,6 +437,10 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
   same(got.abortOnError == want.abortOnError, "abort setting");
   same(got.list == want.list, "list setting");
   same(got.listExact == want.listExact, "exact list setting");
+  same(got.listTags == want.listTags, "tag list setting");
+  same(got.tags == want.tags, "tag expression");
+  same(got.section == want.section, "section path");
+  same(got.summaryChecks == want.summaryChecks, "summary of checks");
   same(got.repeat == want.repeat, "repetition count");
   same(got.summary == want.summary, "summary setting");
   same(got.failIfNoTestSelected == want.failIfNoTestSelected, "no-test-selected setting");

@@ -13,5 +13,6 @@ inline constexpr const char* ForeignExceptionProgram = QOR_E2E_PROGRAM_FOREIGN_E
 inline constexpr const char* InterruptibleProgram = QOR_E2E_PROGRAM_INTERRUPTIBLE;
 inline constexpr const char* UserProgram = QOR_E2E_PROGRAM_USER;
 inline constexpr const char* FormsProgram = QOR_E2E_PROGRAM_FORMS;
+inline constexpr const char* PortedProgram = QOR_E2E_PROGRAM_PORTED;
 
 }  // namespace qor::e2e

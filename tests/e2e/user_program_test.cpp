@@ -2,7 +2,9 @@
 // reports when every check holds, and with every check failing on purpose, byte for byte,
 // positions included; the filters and abort setting work as test_radar_lock's do, and --help
 // prints the usage text. The forms
-// program shows every test form and check, and every kind of value.
+// program shows every test form and check, and every kind of value. The ported program runs as a
+// Catch2 suite's users run it: by tags, one section, hidden tests named, tags listed, checks
+// counted, and its death checks failing.
 #include <gtest/gtest.h>
 
 #include "program_case.hpp"
@@ -101,6 +103,75 @@ INSTANTIATE_TEST_SUITE_P(
                     Pipe,
                     "user_program.abort.txt",
                     nullptr,
+                    "exit status 1"},
+        // A hidden test stays out of a plain run and of the listing.
+        ProgramCase{"PortedPasses",
+                    PortedProgram,
+                    {},
+                    {{"QORTEST_SUMMARY", "checks"}},
+                    Pipe,
+                    "ported.pass.txt",
+                    nullptr,
+                    "exit status 0"},
+        // Each test in a process of its own: the counts come back from the tests' processes, and
+        // the death checks fork from them.
+        ProgramCase{"PortedIsolated",
+                    PortedProgram,
+                    {},
+                    {{"QORTEST_ISOLATE", "1"}, {"QORTEST_SUMMARY", "checks"}},
+                    Pipe,
+                    "ported.pass.txt",
+                    nullptr,
+                    "exit status 0"},
+        ProgramCase{"PortedFailsOnPurpose",
+                    PortedProgram,
+                    {},
+                    {FailOnPurpose, {"QORTEST_SUMMARY", "checks"}},
+                    Pipe,
+                    "ported.fail.txt",
+                    nullptr,
+                    "exit status 1"},
+        // Catch2's "[parse]~[numbers]" and [.slow]: the hidden test runs once its tag names it.
+        ProgramCase{"PortedByTags",
+                    PortedProgram,
+                    {},
+                    {{"QORTEST_TAGS", "[slow],[parse]~[numbers]"}, {"QORTEST_SUMMARY", "checks"}},
+                    Pipe,
+                    "ported.tags.txt",
+                    nullptr,
+                    "exit status 0"},
+        // Catch2's -c "on commas": the other sections do not run; the filter and tags combine.
+        ProgramCase{"PortedOneSection",
+                    PortedProgram,
+                    {"tokens::split"},
+                    {FailOnPurpose, {"QORTEST_SECTION", "on commas"}, {"QORTEST_TAGS", "[fast]"}},
+                    Pipe,
+                    "ported.section.txt",
+                    nullptr,
+                    "exit status 1"},
+        ProgramCase{"PortedListsTags",
+                    PortedProgram,
+                    {},
+                    {{"QORTEST_LIST", "tags"}},
+                    Pipe,
+                    "ported.list_tags.txt",
+                    nullptr,
+                    "exit status 0"},
+        ProgramCase{"PortedListsTagsOfHiddenTestsWhenNamed",
+                    PortedProgram,
+                    {"long*"},
+                    {{"QORTEST_LIST", "tags"}},
+                    Pipe,
+                    "ported.list_hidden_tags.txt",
+                    nullptr,
+                    "exit status 0"},
+        ProgramCase{"PortedRefusesABadTagExpression",
+                    PortedProgram,
+                    {},
+                    {{"QORTEST_TAGS", "fast"}},
+                    Pipe,
+                    nullptr,
+                    "ported.bad_tags.stderr.txt",
                     "exit status 1"}),
     ProgramCaseName{});
 

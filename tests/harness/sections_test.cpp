@@ -4,13 +4,17 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/section_choice.hpp"
 #include "qor/harness/unittest.hpp"
 #include "support/harness_fixture.hpp"
 
 namespace {
 
+using qor::harness::Settings;
 using qor::harness::TestStatus;
 using qor::harness::testing_support::HarnessFixture;
 
@@ -230,5 +234,72 @@ void SectionsTest::expectCases(const std::vector<SectionCase>& cases) {
 TEST_F(SectionsTest, SectionsOfOneNameAtTwoPlacesAreTwo) { expectCases(placeCases()); }
 
 TEST_F(SectionsTest, AFailedPathEndsOnlyItself) { expectCases(failedPathCases()); }
+
+TEST(SectionChoice, ASectionRunsOnTheWayToTheWantedPathOrInsideIt) {
+  struct Case {
+    std::vector<std::string> path;
+    std::string_view name;
+    std::string_view wanted;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {{}, "outer", "outer", true},
+      {{}, "outer", "outer / inner", true},
+      {{"outer"}, "inner", "outer / inner", true},
+      {{"outer"}, "other", "outer / inner", false},
+      {{"outer", "inner"}, "deeper", "outer / inner", true},
+      {{}, "out", "outer", false},
+      {{}, "outer", "out", false},
+      {{"outer"}, "inner", "outer / inn", false},
+      {{}, "other", "outer", false},
+      {{"row 2: 3"}, "a", "row 2: 3 / a", true},
+      {{"row 1: 1"}, "a", "row 2: 3 / a", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qor::harness::onWantedSectionPath(c.path, c.name, c.wanted), c.runs)
+        << c.name << " in " << c.path.size() << " for " << c.wanted;
+  }
+}
+
+TEST_F(SectionsTest, OneWantedPathRunsAloneWithTheCodeAroundIt) {
+  const auto body = [] {
+    noteEntered("top");
+    QOR_SECTION("a") {
+      noteEntered("a");
+      QOR_SECTION("x") { noteEntered("x"); }
+      QOR_SECTION("y") {
+        noteEntered("y");
+        QOR_SECTION("deep") { noteEntered("deep"); }
+      }
+    }
+    QOR_SECTION("b") { noteEntered("b"); }
+    noteEntered("end");
+  };
+  struct Case {
+    const char* wanted;
+    std::vector<std::string> runs;
+  };
+  const std::vector<Case> cases = {
+      {"a / y", {"top/a/y/deep/end"}},
+      {"a", {"top/a/x/end", "top/a/y/deep/end"}},
+      {"b", {"top/b/end"}},
+      {"a / z", {"top/a/end"}},
+      {"none", {"top/end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    Settings settings;
+    settings.section = c.wanted;
+    qor::harness::harnessState().useSettings(settings);
+    sectionRuns.clear();
+    sectionBodyRuns = 0;
+    EXPECT_TRUE(failuresOf([&] {
+                  startSectionRun();
+                  body();
+                }).empty());
+    EXPECT_EQ(sectionRuns, c.runs);
+    EXPECT_EQ(recorder->results.back().status, TestStatus::OK);
+  }
+}
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_P(JunitOutsideTests, RecordsTheFailureAsACaseOfItsOwn) {
   EXPECT_NE(xml.find(outside), std::string::npos) << xml;
   const std::string testCase =
       "    <testcase name=\"(outside any test)\" classname=\"(outside any test)\" "
-      "time=\"0.000000\">\n      <failure message=\"";
+      "assertions=\"0\" time=\"0.000000\">\n      <failure message=\"";
   const std::size_t at = xml.find(testCase);
   ASSERT_NE(at, std::string::npos) << xml;
   const std::string message = std::string("Check failed: ") + c.check + "\">";

@@ -85,10 +85,12 @@ void verifyNear(const CheckSite& site, std::string_view actualText, std::string_
 
 }  // namespace qor::harness
 
-// A check's site, made at compile time: __FILE__, the position and the text as written.
-#define QOR_CHECK_SITE_(name, macroName, argumentsText, text)                      \
-  static constexpr ::qor::harness::CheckSite name = ::qor::harness::makeCheckSite( \
-      __FILE__, QOR_CHECK_LINE_(), QOR_CHECK_EXPRESSION_COLUMN_(macroName, argumentsText), text)
+// A check's site, made at compile time: __FILE__, the position and the text as written. Every
+// check begins with its site, which counts it as evaluated.
+#define QOR_CHECK_SITE_(name, macroName, argumentsText, text)                                     \
+  static constexpr ::qor::harness::CheckSite name = ::qor::harness::makeCheckSite(                \
+      __FILE__, QOR_CHECK_LINE_(), QOR_CHECK_EXPRESSION_COLUMN_(macroName, argumentsText), text); \
+  ::qor::harness::countCheck()
 
 // `Decomposer{} <= a == b` is meant as written; GCC's parentheses warning would ask otherwise.
 #define QOR_DECOMPOSE_BEGIN_ \

@@ -30,6 +30,8 @@
 #include "qor/runtime/detail/system_macros_push.hpp"
 
 // The matchers' types and what they share; qor::match below names the ones a test writes.
+
+
 namespace qor::harness::matching {
 
 // Narrow and UTF-8 strings of every kind.

@@ -51,6 +51,10 @@ struct TestResult {
   std::chrono::nanoseconds duration{0};
   // Why a SKIPPED test was skipped; may be empty.
   std::string skipReason{};
+  // How many checks the test evaluated, on any of its threads and in every run of its body.
+  std::uint64_t checks = 0;
+  // The test's tags as written, without their brackets ("fast" for "[fast]").
+  std::vector<std::string> tags{};
 };
 
 // A test by its names, as a run's selection lists it.
@@ -78,6 +82,8 @@ struct RunSummary {
   std::uint64_t repetition = 0;
   // The last run of the program: nothing follows.
   bool last = true;
+  // The checks the run's tests evaluated (last, so that older braced lists still read).
+  std::uint64_t checks = 0;
 };
 
 // An exception captured in a test. `typeName` is the name recorded at the raise for the system's

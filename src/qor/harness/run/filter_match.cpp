@@ -28,6 +28,18 @@ bool matchFilter(std::string_view suiteName, std::string_view testName, std::str
          QOR_AT(glob(testName, filter.substr(separator + SuiteSeparator.size())));
 }
 
+bool selectsEverything(std::string_view filter) {
+  const auto everything = [](std::string_view pattern) {
+    return pattern.empty() || pattern == "*";
+  };
+  const std::size_t separator = filter.find(SuiteSeparator);
+  if (separator == std::string_view::npos) {
+    return everything(filter);
+  }
+  return everything(filter.substr(0, separator)) &&
+         everything(filter.substr(separator + SuiteSeparator.size()));
+}
+
 bool glob(std::string_view name, std::string_view pattern) {
   QOR_FRAME();
   if (pattern.empty()) {

@@ -13,6 +13,10 @@ namespace qor::harness {
 // "A::b::test").
 bool matchFilter(std::string_view suiteName, std::string_view testName, std::string_view filter);
 
+// Whether the filter picks every test whatever its names: empty, "*", or patterns that are each
+// empty or "*" ("*::*", "::*").
+bool selectsEverything(std::string_view filter);
+
 // Whether the name matches the pattern: an empty pattern matches everything; the first "*"
 // stands for any run of bytes between a head the name begins with and a tail it ends with.
 bool glob(std::string_view name, std::string_view pattern);

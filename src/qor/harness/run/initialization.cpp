@@ -8,6 +8,7 @@
 #include "qor/harness/run/detail/exact_selector.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/startup.hpp"
+#include "qor/harness/run/detail/test_tags.hpp"
 #include "qor/harness/run/filter_match.hpp"
 #include "qor/runtime/frames.hpp"
 
@@ -30,21 +31,38 @@ void ensureInitialized() {
   }
 }
 
-bool shouldRun(std::string_view suiteName, std::string_view testName) {
+bool shouldRun(std::string_view suiteName, std::string_view testName, std::string_view tags) {
   QOR_FRAME();
   const Settings& settings = harnessState().settings();
-  if (settings.exactTest && !isExactSelectorOf(*settings.exactTest, suiteName, testName)) {
-    return false;
+  bool named = false;
+  if (settings.exactTest) {
+    if (!isExactSelectorOf(*settings.exactTest, suiteName, testName)) {
+      return false;
+    }
+    named = true;
   }
-  if (settings.filters.empty()) {
-    return true;
-  }
-  for (const std::string& filter : settings.filters) {
-    if (QOR_AT(matchFilter(suiteName, testName, filter))) {
-      return true;
+  if (!settings.filters.empty()) {
+    bool selected = false;
+    for (const std::string& filter : settings.filters) {
+      if (QOR_AT(matchFilter(suiteName, testName, filter))) {
+        selected = true;
+        named = named || filter == testName || !QOR_AT(selectsEverything(filter));
+      }
+    }
+    if (!selected) {
+      return false;
     }
   }
-  return false;
+  const ParsedTags parsed = parseTags(tags);
+  if (settings.tags) {
+    std::string fault;
+    const TagSelection selection = TagExpression::parse(*settings.tags, fault).select(parsed.names);
+    if (selection == TagSelection::Unselected) {
+      return false;
+    }
+    named = named || selection == TagSelection::Named;
+  }
+  return named || !hidesTest(parsed.names);
 }
 
 void addFormatter(std::shared_ptr<OutputFormatter> formatter, ConsoleReport console) {

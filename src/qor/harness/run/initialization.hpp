@@ -25,9 +25,12 @@ void initHarness();
 // the formatters untouched.
 void ensureInitialized();
 
-// Whether the settings select the test: the exact selector when one is set, and then any filter
-// (every test when there is none).
-bool shouldRun(std::string_view suiteName, std::string_view testName);
+// Whether the settings select the test: the exact selector when one is set, then any filter
+// (every test when there is none), then the tag expression of QORTEST_TAGS when one is set. A test
+// with a hidden tag ("[.]", "[.name]") is selected only when it is named as well: by the exact
+// selector, by a filter that picks it other than one that picks everything ("", "*", "*::*"), or
+// by an alternative of the tag expression with a tag that the test has (not by "~[a]" alone).
+bool shouldRun(std::string_view suiteName, std::string_view testName, std::string_view tags = {});
 
 // Adds a formatter behind those registered. Beside keeps the console report (it is registered
 // in front of the added formatters on first use); Instead leaves it out, and raises ValueError

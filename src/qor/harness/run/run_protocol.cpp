@@ -51,7 +51,11 @@ void runSuite(const Suite& suite) {
   const Settings& settings = harnessState().settings();
   const SuitePlan plan = planSuites({&suite}, settings);
   if (settings.list) {
-    listPlannedTests(plan, settings.listExact);
+    if (settings.listTags) {
+      listPlannedTags(plan);
+    } else {
+      listPlannedTests(plan, settings.listExact);
+    }
     return;
   }
   RunSummary tally;
@@ -68,7 +72,11 @@ void runAllSuites(UnselectedSuites unselected) {
   const Settings& settings = harnessState().settings();
   const SuitePlan plan = planSuites(suitesInRunOrder(), settings);
   if (settings.list) {
-    listPlannedTests(plan, settings.listExact);
+    if (settings.listTags) {
+      listPlannedTags(plan);
+    } else {
+      listPlannedTests(plan, settings.listExact);
+    }
     return;
   }
   attachSettingFormatters(settings);

@@ -3,11 +3,15 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <span>
+#include <string>
 
 #include "qor/harness/check/detail/test_control.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/detail/section_choice.hpp"
 
 namespace qor::harness {
 
@@ -18,6 +22,11 @@ Section::Section(SourcePlace place, std::string_view name) {
   }
   // Failures of other threads read the path.
   const std::lock_guard lock(harnessState().reportLock());
+  const std::optional<std::string>& wanted = harnessState().settings().section;
+  if (wanted && !onWantedSectionPath(test->sections.path(), name, *wanted)) {
+    entered_ = false;
+    return;
+  }
   tracked_ = true;
   uncaught_ = std::uncaught_exceptions();
   depth_ = test->sections.depth();
@@ -36,6 +45,21 @@ Section::~Section() {
   }
   test->sections.leaveTo(
       depth_, raised ? SectionTracker::Leave::ByException : SectionTracker::Leave::AtEnd);
+}
+
+bool onWantedSectionPath(std::span<const std::string> path, std::string_view name,
+                         std::string_view wanted) {
+  std::string own;
+  for (const std::string& step : path) {
+    own.append(step).append(" / ");
+  }
+  own += name;
+  // The wanted path runs through this section, or this section lies inside the wanted one.
+  const auto leadsTo = [](std::string_view shorter, std::string_view longer) {
+    return longer.starts_with(shorter) &&
+           (longer.size() == shorter.size() || longer.substr(shorter.size()).starts_with(" / "));
+  };
+  return leadsTo(own, wanted) || leadsTo(wanted, own);
 }
 
 std::size_t enterTableRow(SourcePlace place, std::size_t rows, const void* table,

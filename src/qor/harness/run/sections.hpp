@@ -6,7 +6,9 @@
 // inside a section names its path; a failed QOR_REQUIRE or an exception ends only the path it
 // leaves, and the paths beside it still run. A section is told apart from the sections beside
 // it by its name and its place in the source, so that two of one name both run; the path shows
-// names only. The test still counts once.
+// names only. The test still counts once. With QORTEST_SECTION set to a path ("outer / inner",
+// as a failure shows it) a section runs only on the way to that path or inside it
+// (detail/section_choice.hpp).
 //
 // QOR_TABLE(row, row, ...) gives one row per run of the body, like a group of sections: in
 //   const auto [input, expected] = QOR_TABLE(std::tuple{1, 2}, std::tuple{3, 6});

@@ -33,6 +33,8 @@ struct Settings {
   // Selection and order.
   std::vector<std::string> filters;          // the command line after the program name
   std::optional<std::string> exactTest;      // QORTEST_EXACT: one test's exact selector
+  std::optional<std::string> tags;           // QORTEST_TAGS: a tag expression, checked at start
+  std::optional<std::string> section;        // QORTEST_SECTION: the one path of sections to run
   std::optional<Shard> shard;                // the QORTEST_ pair, else the TEST_ pair
   std::optional<std::uint64_t> shuffleSeed;  // QORTEST_SHUFFLE: a number, or random
   bool shuffleSeedFromClock = false;         // QORTEST_SHUFFLE=random, until start-up draws
@@ -40,8 +42,10 @@ struct Settings {
   bool abortOnError = false;          // QORTEST_ABORT_ON_ERROR present
   bool list = false;                  // QORTEST_LIST present
   bool listExact = false;             // QORTEST_LIST=exact
+  bool listTags = false;              // QORTEST_LIST=tags
   std::uint64_t repeat = 1;           // QORTEST_REPEAT
   bool summary = false;               // QORTEST_SUMMARY present
+  bool summaryChecks = false;         // QORTEST_SUMMARY=checks
   bool failIfNoTestSelected = false;  // QORTEST_FAIL_IF_NO_TEST_SELECTED present
   // Processes: with either set, the tests run in processes other than this one, up to `jobs`
   // at once: a fresh process per test when `isolate`, else long-lived workers.

@@ -27,9 +27,10 @@ void Suite::append(TestCase& test) noexcept {
   last_ = &test;
 }
 
-TestCase::TestCase(Suite& suite, std::string_view testName, StepFunction testBody,
+TestCase::TestCase(Suite& suite, NameAndTags nameAndTags, StepFunction testBody,
                    const char* sourceFile, int sourceLine, const char* skipReason) noexcept
-    : TestCase(RegisteredLater{}, suite, testName, testBody, sourceFile, sourceLine, skipReason) {
+    : TestCase(RegisteredLater{}, suite, nameAndTags, testBody, sourceFile, sourceLine,
+               skipReason) {
   registerTest();
 }
 

@@ -65,22 +65,47 @@ QOR_CONSTINIT_END_
 // Chooses the constructor of a test that a TestRegistration links into its suite later.
 struct RegisteredLater {};
 
+// A test's name and, optionally, its tags as written: "[fast][io]" (see QOR_TEST).
+struct NameAndTags {
+  std::string_view name;
+  std::string_view tags{};
+};
+
+// A skipped test's reason and, optionally, its tags.
+struct SkipAndTags {
+  const char* reason;
+  std::string_view tags{};
+};
+
 class TestCase {
  public:
   // Links itself into the suite; the suite must outlive it.
   TestCase(Suite& suite, std::string_view testName, StepFunction testBody,
            const char* sourceFile = "", int sourceLine = 0,
-           const char* skipReason = nullptr) noexcept;
+           const char* skipReason = nullptr) noexcept
+      : TestCase(suite, NameAndTags{testName}, testBody, sourceFile, sourceLine, skipReason) {}
+  TestCase(Suite& suite, NameAndTags nameAndTags, StepFunction testBody, const char* sourceFile,
+           int sourceLine, const char* skipReason = nullptr) noexcept;
+  TestCase(Suite& suite, std::string_view testName, StepFunction testBody, const char* sourceFile,
+           int sourceLine, SkipAndTags skip) noexcept
+      : TestCase(suite, NameAndTags{testName, skip.tags}, testBody, sourceFile, sourceLine,
+                 skip.reason) {}
   // Records the test, at compile time when the arguments allow it, without linking it.
-  constexpr TestCase(RegisteredLater /*unused*/, Suite& suite, std::string_view testName,
+  constexpr TestCase(RegisteredLater /*unused*/, Suite& suite, NameAndTags nameAndTags,
                      StepFunction testBody, const char* sourceFile = "", int sourceLine = 0,
                      const char* skipReason = nullptr) noexcept
       : suite_(&suite),
-        name_(testName),
+        name_(nameAndTags.name),
         body_(testBody),
         file_(sourceFile),
         line_(sourceLine),
-        skipReason_(skipReason) {}
+        skipReason_(skipReason),
+        tags_(nameAndTags.tags) {}
+  constexpr TestCase(RegisteredLater later, Suite& suite, std::string_view testName,
+                     StepFunction testBody, const char* sourceFile, int sourceLine,
+                     SkipAndTags skip) noexcept
+      : TestCase(later, suite, NameAndTags{testName, skip.tags}, testBody, sourceFile, sourceLine,
+                 skip.reason) {}
   TestCase(const TestCase&) = delete;
   TestCase& operator=(const TestCase&) = delete;
 
@@ -91,6 +116,8 @@ class TestCase {
   int line() const noexcept { return line_; }
   // Why the test is registered as skipped, or null: a skipped test's body never runs.
   const char* skipReason() const noexcept { return skipReason_; }
+  // The tags as written, "[fast][io]"; empty for none.
+  std::string_view tags() const noexcept { return tags_; }
   const TestCase* next() const noexcept { return next_; }
 
   // Links the test behind its suite's last one; once, for a test made RegisteredLater.
@@ -104,6 +131,7 @@ class TestCase {
   const char* file_;
   int line_;
   const char* skipReason_;
+  std::string_view tags_;
   TestCase* next_ = nullptr;
 };
 
@@ -159,33 +187,42 @@ struct TestRegistration {
 
 // Declares a test of the suite `variable`; the braces that follow are its body:
 //   QOR_TEST(radarLock, "lock from 0 degrees") { ... }
-// Each test's names come from __COUNTER__, so several tests may stand on one line.
-#define QOR_TEST(variable, testName) \
-  QOR_TEST_WITH_ID_(variable, testName, QOR_CONCAT_(qorTestBody, __COUNTER__))
-#define QOR_TEST_WITH_ID_(variable, testName, body)                                      \
-  static void body();                                                                    \
-  QOR_CONSTINIT_BEGIN_                                                                   \
-  static constinit ::qor::harness::TestCase QOR_CONCAT_(body, Case_){                    \
-      ::qor::harness::RegisteredLater{}, variable, testName, &body, __FILE__, __LINE__}; \
-  QOR_CONSTINIT_END_                                                                     \
-  QOR_REGISTRATION_BEGIN_                                                                \
-  static const ::qor::harness::TestRegistration QOR_CONCAT_(                             \
-      body, Registration_){QOR_CONCAT_(body, Case_)};                                    \
-  QOR_REGISTRATION_END_                                                                  \
+//   QOR_TEST(radarLock, "lock under noise", "[slow][noise]") { ... }
+// The optional last argument gives the test's tags, each in brackets (QORTEST_TAGS selects by
+// them; a tag that begins with "." hides the test). Each test's names come from __COUNTER__, so
+// several tests may stand on one line.
+#define QOR_TEST(variable, ...) \
+  QOR_TEST_WITH_ID_(variable, QOR_CONCAT_(qorTestBody, __COUNTER__), __VA_ARGS__)
+#define QOR_TEST_WITH_ID_(variable, body, ...)                        \
+  static void body();                                                 \
+  QOR_CONSTINIT_BEGIN_                                                \
+  static constinit ::qor::harness::TestCase QOR_CONCAT_(body, Case_){ \
+      ::qor::harness::RegisteredLater{},                              \
+      variable,                                                       \
+      ::qor::harness::NameAndTags{__VA_ARGS__},                       \
+      &body,                                                          \
+      __FILE__,                                                       \
+      __LINE__};                                                      \
+  QOR_CONSTINIT_END_                                                  \
+  QOR_REGISTRATION_BEGIN_                                             \
+  static const ::qor::harness::TestRegistration QOR_CONCAT_(          \
+      body, Registration_){QOR_CONCAT_(body, Case_)};                 \
+  QOR_REGISTRATION_END_                                               \
   static void body()
 
 // Declares a test registered as skipped: it is reported SKIPPED with the reason, and its body,
-// which still compiles, never runs.
-#define QOR_SKIPPED_TEST(variable, testName, reason) \
-  QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, QOR_CONCAT_(qorTestBody, __COUNTER__))
-#define QOR_SKIPPED_TEST_WITH_ID_(variable, testName, reason, body)                              \
-  static void body();                                                                            \
-  QOR_CONSTINIT_BEGIN_                                                                           \
-  static constinit ::qor::harness::TestCase QOR_CONCAT_(body, Case_){                            \
-      ::qor::harness::RegisteredLater{}, variable, testName, &body, __FILE__, __LINE__, reason}; \
-  QOR_CONSTINIT_END_                                                                             \
-  QOR_REGISTRATION_BEGIN_                                                                        \
-  static const ::qor::harness::TestRegistration QOR_CONCAT_(                                     \
-      body, Registration_){QOR_CONCAT_(body, Case_)};                                            \
-  QOR_REGISTRATION_END_                                                                          \
+// which still compiles, never runs. Tags may follow the reason, as for QOR_TEST.
+#define QOR_SKIPPED_TEST(variable, testName, ...) \
+  QOR_SKIPPED_TEST_WITH_ID_(variable, testName, QOR_CONCAT_(qorTestBody, __COUNTER__), __VA_ARGS__)
+#define QOR_SKIPPED_TEST_WITH_ID_(variable, testName, body, ...)                              \
+  static void body();                                                                         \
+  QOR_CONSTINIT_BEGIN_                                                                        \
+  static constinit ::qor::harness::TestCase QOR_CONCAT_(body, Case_){                         \
+      ::qor::harness::RegisteredLater{},       variable, testName, &body, __FILE__, __LINE__, \
+      ::qor::harness::SkipAndTags{__VA_ARGS__}};                                              \
+  QOR_CONSTINIT_END_                                                                          \
+  QOR_REGISTRATION_BEGIN_                                                                     \
+  static const ::qor::harness::TestRegistration QOR_CONCAT_(                                  \
+      body, Registration_){QOR_CONCAT_(body, Case_)};                                         \
+  QOR_REGISTRATION_END_                                                                       \
   static void body()

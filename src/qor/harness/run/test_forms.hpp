@@ -1,6 +1,7 @@
 // The test forms beyond QOR_TEST: a test with a fixture, and one test per type.
 //
-// QOR_TEST_F(suite, Fixture, "name") { ... }: a fresh Fixture for each run of the body (each path
+// QOR_TEST_F(suite, Fixture, "name") { ... }, or with tags QOR_TEST_F(suite, Fixture, "name",
+// "[tag]") { ... }: a fresh Fixture for each run of the body (each path
 // of its sections); its constructor is the setup, its destructor the teardown, and its public and
 // protected members are in scope in the body. A failed check in either is a failure of the test,
 // an exception from the constructor too; a destructor that may throw must say noexcept(false),
@@ -8,7 +9,8 @@
 //
 // QOR_TEST_TYPES(suite, "name", T, int, long, std::string) { ... T ... }: one test per type,
 // named "name<int>", "name<long>", "name<std::string>" after the types as written. The name must
-// be a string literal.
+// be a string literal. QOR_TEST_TYPES_TAGGED(suite, "name", "[tag]", T, int, long) { ... } gives
+// every one of those tests the tags.
 #pragma once
 
 #include <cstddef>
@@ -99,8 +101,9 @@ template <template <class> class Body, class... Types>
 class TypedTests {
  public:
   template <class Names>
-  constexpr TypedTests(Suite& suite, const Names& caseNames, const char* file, int line) noexcept
-      : TypedTests(suite, caseNames, file, line, std::index_sequence_for<Types...>{}) {}
+  constexpr TypedTests(Suite& suite, const Names& caseNames, const char* file, int line,
+                       std::string_view tags = {}) noexcept
+      : TypedTests(suite, caseNames, file, line, tags, std::index_sequence_for<Types...>{}) {}
 
   void registerTests() noexcept {
     for (TestCase& test : cases_) {
@@ -111,18 +114,18 @@ class TypedTests {
  private:
   template <class Names, std::size_t... I>
   constexpr TypedTests(Suite& suite, const Names& caseNames, const char* file, int line,
-                       std::index_sequence<I...> /*unused*/) noexcept
-      : cases_{TestCase(RegisteredLater{}, suite, caseNames.name(I), &Body<Types>::run, file,
-                        line)...} {}
+                       std::string_view tags, std::index_sequence<I...> /*unused*/) noexcept
+      : cases_{TestCase(RegisteredLater{}, suite, NameAndTags{caseNames.name(I), tags},
+                        &Body<Types>::run, file, line)...} {}
 
   TestCase cases_[sizeof...(Types)];
 };
 
 }  // namespace qor::harness
 
-#define QOR_TEST_F(variable, Fixture, testName) \
-  QOR_TEST_F_WITH_ID_(variable, Fixture, testName, QOR_CONCAT_(qorFixtureTest, __COUNTER__))
-#define QOR_TEST_F_WITH_ID_(variable, Fixture, testName, id)                    \
+#define QOR_TEST_F(variable, Fixture, ...) \
+  QOR_TEST_F_WITH_ID_(variable, Fixture, QOR_CONCAT_(qorFixtureTest, __COUNTER__), __VA_ARGS__)
+#define QOR_TEST_F_WITH_ID_(variable, Fixture, id, ...)                         \
   namespace {                                                                   \
   struct id : Fixture {                                                         \
     void qorTestBody();                                                         \
@@ -133,7 +136,7 @@ class TypedTests {
   static constinit ::qor::harness::TestCase QOR_CONCAT_(id, Case_){             \
       ::qor::harness::RegisteredLater{},                                        \
       variable,                                                                 \
-      testName,                                                                 \
+      ::qor::harness::NameAndTags{__VA_ARGS__},                                 \
       &QOR_CONCAT_(id, Run_),                                                   \
       __FILE__,                                                                 \
       __LINE__};                                                                \
@@ -144,10 +147,13 @@ class TypedTests {
   QOR_REGISTRATION_END_                                                         \
   void id::qorTestBody()
 
-#define QOR_TEST_TYPES(variable, testName, T, ...)                                       \
-  QOR_TEST_TYPES_WITH_ID_(variable, testName, T, QOR_CONCAT_(qorTypedTest, __COUNTER__), \
+#define QOR_TEST_TYPES(variable, testName, T, ...)                                           \
+  QOR_TEST_TYPES_WITH_ID_(variable, testName, "", T, QOR_CONCAT_(qorTypedTest, __COUNTER__), \
                           __VA_ARGS__)
-#define QOR_TEST_TYPES_WITH_ID_(variable, testName, T, id, ...)                                   \
+#define QOR_TEST_TYPES_TAGGED(variable, testName, tags, T, ...)                                \
+  QOR_TEST_TYPES_WITH_ID_(variable, testName, tags, T, QOR_CONCAT_(qorTypedTest, __COUNTER__), \
+                          __VA_ARGS__)
+#define QOR_TEST_TYPES_WITH_ID_(variable, testName, tags, T, id, ...)                             \
   namespace {                                                                                     \
   template <class T>                                                                              \
   struct id {                                                                                     \
@@ -158,7 +164,7 @@ class TypedTests {
                                                                              #__VA_ARGS__);       \
   QOR_CONSTINIT_BEGIN_                                                                            \
   constinit ::qor::harness::TypedTests<id, __VA_ARGS__> QOR_CONCAT_(id, Cases_){                  \
-      variable, QOR_CONCAT_(id, Names_), __FILE__, __LINE__};                                     \
+      variable, QOR_CONCAT_(id, Names_), __FILE__, __LINE__, tags};                               \
   QOR_CONSTINIT_END_                                                                              \
   QOR_REGISTRATION_BEGIN_                                                                         \
   const ::qor::harness::TestRegistration QOR_CONCAT_(id, Registration_){QOR_CONCAT_(id, Cases_)}; \

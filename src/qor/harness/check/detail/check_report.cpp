@@ -143,6 +143,17 @@ void reportMatchFailure(const CheckSite& site, bool fatal, std::string_view valu
   report(std::move(failure));
 }
 
+void reportDeathFailure(const CheckSite& site, bool fatal, std::string ended,
+                        std::optional<std::string> standardError, std::string wanted) {
+  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
+  addOperand(failure, "the child's end", std::move(ended));
+  if (standardError) {
+    addOperand(failure, "the child's standard error", std::move(*standardError));
+  }
+  failure.wanted = std::move(wanted);
+  report(std::move(failure));
+}
+
 void reportNothingRaised(const CheckSite& site, bool fatal) {
   CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
   addOperand(failure, "nothing", "raised");

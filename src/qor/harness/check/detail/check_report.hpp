@@ -4,6 +4,7 @@
 // report are made here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ void reportNegatedUnaryFailure(const CheckSite& site, bool fatal);
 // QOR_CHK_THAT: the value with its text, and what the matcher wanted.
 void reportMatchFailure(const CheckSite& site, bool fatal, std::string_view valueExpression,
                         std::string value, std::string wanted);
+// A death check: how the child ended ("the child's end was ..."), its standard error as shown,
+// when there is one to show, and what the check wanted.
+void reportDeathFailure(const CheckSite& site, bool fatal, std::string ended,
+                        std::optional<std::string> standardError, std::string wanted);
 // QOR_CHK_NEAR: the three operands with their values.
 void reportNearFailure(const CheckSite& site, std::string_view actualText,
                        std::string_view expectedText, std::string_view toleranceText,

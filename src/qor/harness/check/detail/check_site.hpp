@@ -24,6 +24,17 @@ constexpr CheckSite makeCheckSite(const char* file, std::int64_t line, std::int6
   return {file, line, column, expression};
 }
 
+// How many checks this process has evaluated, passed or failed: the run reads it at a test's
+// start and end to count the test's checks. Every check adds one as it begins, from any thread
+// (atomically, with the compiler's builtin, so that a check costs no header of its own).
+inline std::uint64_t checksEvaluated = 0;
+
+inline void countCheck() noexcept { __atomic_fetch_add(&checksEvaluated, 1, __ATOMIC_RELAXED); }
+
+inline std::uint64_t checksEvaluatedSoFar() noexcept {
+  return __atomic_load_n(&checksEvaluated, __ATOMIC_RELAXED);
+}
+
 // The column `length` characters before `column`, or 0 when that passes the line's start.
 constexpr std::int64_t columnBefore(std::int64_t column, std::int64_t length) noexcept {
   return column >= length ? column - length : 0;

@@ -220,6 +220,7 @@ void EventWriter::testEnded(const TestResult& testResult) {
   out.byte(EndTag);
   out.byte(static_cast<std::uint8_t>(testResult.status));
   out.text(testResult.skipReason);
+  out.number(static_cast<std::int64_t>(testResult.checks));
   send(out.bytes());
 }
 
@@ -281,12 +282,14 @@ ChildReport readChildReport(std::string_view bytes) {
     } else if (tag == static_cast<std::uint8_t>(EndTag)) {
       const std::uint8_t status = in.byte();
       std::string skipReason = in.text();
+      const auto checks = static_cast<std::uint64_t>(in.number());
       if (!in.ok() || status > static_cast<std::uint8_t>(TestStatus::SKIPPED)) {
         break;
       }
       report.ended = true;
       report.status = static_cast<TestStatus>(status);
       report.skipReason = std::move(skipReason);
+      report.checks = checks;
     } else if (tag == static_cast<std::uint8_t>(DoneTag)) {
       report.done = true;
       break;

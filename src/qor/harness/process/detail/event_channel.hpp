@@ -84,6 +84,7 @@ struct ChildReport {
   bool done = false;
   TestStatus status = TestStatus::OK;
   std::string skipReason;
+  std::uint64_t checks = 0;
 };
 
 // Reads the events up to the done marker; a record cut short by the process's death is left

@@ -9,6 +9,7 @@
 #include "qor/harness/process/detail/test_watch.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/test_tags.hpp"
 #include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
@@ -136,7 +137,8 @@ ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
     }
   }
   endTest(TestResult{std::string(testSuiteName), std::string(test.name()), status,
-                     record.endedAt - record.startedAt, received.skipReason},
+                     record.endedAt - record.startedAt, received.skipReason, received.checks,
+                     tagNames(test.tags())},
           callerLine, tally);
   return ReportEnd::Whole;
 }

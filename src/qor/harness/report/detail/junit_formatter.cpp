@@ -59,12 +59,14 @@ struct Counts {
   std::size_t failures = 0;
   std::size_t errors = 0;
   std::size_t skipped = 0;
+  std::uint64_t assertions = 0;
 
   void add(const Counts& other) noexcept {
     tests += other.tests;
     failures += other.failures;
     errors += other.errors;
     skipped += other.skipped;
+    assertions += other.assertions;
   }
 };
 
@@ -73,6 +75,7 @@ void countAttributes(std::string& out, const Counts& counts) {
   count(out, "failures", counts.failures);
   count(out, "errors", counts.errors);
   count(out, "skipped", counts.skipped);
+  count(out, "assertions", counts.assertions);
 }
 
 constexpr std::string_view UnfinishedMessage = "the run ended before this test finished";
@@ -171,6 +174,8 @@ void JunitFormatter::testEnded(const TestResult& testResult) {
   finished.status = testResult.status;
   finished.duration = testResult.duration;
   finished.skipReason = testResult.skipReason;
+  finished.checks = testResult.checks;
+  finished.tags = testResult.tags;
   if (runningSuite_) {
     runningSuite_->cases.push_back(std::move(finished));
   }
@@ -247,6 +252,7 @@ std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) cons
       counts.errors += element == "error" ? 1 : 0;
       counts.failures += element == "failure" ? 1 : 0;
       counts.skipped += element == "skipped" ? 1 : 0;
+      counts.assertions += test.checks;
     }
     total.add(counts);
   }
@@ -268,14 +274,29 @@ std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) cons
       out += "    <testcase";
       attribute(out, "name", test.name);
       attribute(out, "classname", suite.name);
+      count(out, "assertions", test.checks);
       attribute(out, "time", junitSeconds(test.duration));
       const std::string_view element = elementOf(test);
-      if (element.empty()) {
+      if (element.empty() && test.tags.empty()) {
         out += "/>\n";
         continue;
       }
+      out += ">\n";
+      if (!test.tags.empty()) {
+        out += "      <properties>\n";
+        for (const std::string& tag : test.tags) {
+          out += "        <property name=\"tag\"";
+          attribute(out, "value", tag);
+          out += "/>\n";
+        }
+        out += "      </properties>\n";
+      }
+      if (element.empty()) {
+        out += "    </testcase>\n";
+        continue;
+      }
       if (element == "skipped") {
-        out += ">\n      <skipped";
+        out += "      <skipped";
         if (!test.skipReason.empty()) {
           attribute(out, "message", test.skipReason);
         }
@@ -283,7 +304,7 @@ std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) cons
         continue;
       }
       const Problem* problem = test.error ? &*test.error : test.failure ? &*test.failure : nullptr;
-      out += ">\n      <";
+      out += "      <";
       out += element;
       if (problem != nullptr && !problem->type.empty()) {
         attribute(out, "type", problem->type);

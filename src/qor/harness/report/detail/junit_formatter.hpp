@@ -1,6 +1,8 @@
 // A formatter that writes the run as a JUnit XML report, in the form Jenkins, GitLab, xunit-viewer
 // and junit2json read: <testsuites> with the totals, one <testsuite> per suite run, one
-// <testcase> per test that ran, with <failure>, <error> or <skipped/>.
+// <testcase> per test that ran, with <failure>, <error> or <skipped/>. Each testcase and testsuite
+// gives the checks evaluated as `assertions`, and a tagged test's tags stand as properties,
+// <property name="tag" value="fast"/>.
 //
 // The file is written three times at most, and once more for each failure outside any test that
 // comes after the whole report. When the first run starts, a report in which every selected test
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,6 +65,8 @@ class JunitFormatter final : public OutputFormatter {
     std::optional<Problem> error;    // from the first captured exception
     std::string failureText;         // every failure line the test reported, oldest first
     std::string skipReason;
+    std::uint64_t checks = 0;
+    std::vector<std::string> tags;
     MonotonicClock::time_point started;
   };
   struct SuiteRun {

@@ -11,10 +11,10 @@ namespace qor::harness {
 
 void SummaryFormatter::runEnded(const RunSummary& summary) {
   QOR_FRAME();
-  QOR_AT(echoBinSafe({summaryLine(summary)}));
+  QOR_AT(echoBinSafe({summaryLine(summary, checks_)}));
 }
 
-std::string summaryLine(const RunSummary& summary) {
+std::string summaryLine(const RunSummary& summary, bool checks) {
   std::string line;
   text::addInt(line, static_cast<std::int64_t>(summary.passed));
   line += " passed, ";
@@ -24,6 +24,11 @@ std::string summaryLine(const RunSummary& summary) {
     line += ", ";
     text::addInt(line, static_cast<std::int64_t>(summary.skipped));
     line += " skipped";
+  }
+  if (checks) {
+    line += ", ";
+    text::addInt(line, static_cast<std::int64_t>(summary.checks));
+    line += " checks";
   }
   return line;
 }

@@ -2,6 +2,8 @@
 // outside any test, and the end of the run at the first failure.
 #include "qor/harness/run/detail/failure_report.hpp"
 
+#include <unistd.h>
+
 #include <exception>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "qor/harness/run/detail/running_test.hpp"
 #include "qor/harness/run/detail/setting_formatters.hpp"
 #include "qor/harness/run/test_forms.hpp"
+#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
@@ -45,6 +48,11 @@ void reportOutsideTests(const Failure& failure) {
 void reportFailure(Failure failure, AtFirstFailure atFirstFailure) {
   QOR_FRAME();
   // Before the lock: a fork copies the lock as it was, held perhaps by a thread it left behind.
+  // A death check's child keeps its failures to its standard error, which the check reads.
+  if (inDeathCheckChild()) {
+    runtime::writeAll(STDERR_FILENO, failureText(failure));
+    return;
+  }
   if (QOR_AT(passOnFromForkedProcess(failure))) {
     return;
   }

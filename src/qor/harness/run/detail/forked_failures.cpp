@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -260,9 +261,19 @@ bool passOnFromForkedProcess(const Failure& failure) {
   return true;
 }
 
+// Set only in a death check's child, which has one thread.
+volatile std::sig_atomic_t deathCheckChild = 0;
+
 bool inProcessForkedByTest() noexcept {
+  if (deathCheckChild != 0) {
+    return true;
+  }
   const pid_t owner = channel.owner.load();
   return owner != 0 && channel.test.load() != 0 && ::getpid() != owner;
 }
+
+void becomeDeathCheckChild() noexcept { deathCheckChild = 1; }
+
+bool inDeathCheckChild() noexcept { return deathCheckChild != 0; }
 
 }  // namespace qor::harness

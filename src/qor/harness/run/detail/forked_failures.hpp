@@ -31,8 +31,13 @@ void collectLateForkedFailures();
 // may have copied one that another thread held.
 bool passOnFromForkedProcess(const Failure& failure);
 
-// Whether this is a process that a test forked (the test's own process is not). Async-signal-
-// safe.
+// Whether this is a process that a test forked (the test's own process is not), a death check's
+// child among them. Async-signal-safe.
 bool inProcessForkedByTest() noexcept;
+
+// In a death check's child, right after the fork: its failures stay in it (on its standard
+// error, which the check reads), and its exits are the statement's own.
+void becomeDeathCheckChild() noexcept;
+bool inDeathCheckChild() noexcept;
 
 }  // namespace qor::harness

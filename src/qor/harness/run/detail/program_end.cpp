@@ -56,6 +56,11 @@ std::string endFaults() {
 }
 
 void closeProgram(int status) {
+  // A death check's child ends as its statement ends it; the lock may belong to a thread that
+  // the fork left behind.
+  if (inDeathCheckChild()) {
+    return;
+  }
   // A failure being reported on another thread finishes first; one that comes later finds the
   // program closed.
   const std::lock_guard lock(harnessState().reportLock());

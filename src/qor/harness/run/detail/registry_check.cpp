@@ -7,6 +7,7 @@
 
 #include "qor/harness/check/operand_text.hpp"
 #include "qor/harness/run/detail/run_order.hpp"
+#include "qor/harness/run/detail/test_tags.hpp"
 #include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
@@ -50,6 +51,12 @@ std::string registrationFault() {
       if (test->name().find('\n') != std::string_view::npos) {
         return faultLine(test->file(), test->line(),
                          "the test name " + quoted(test->name()) + " holds a line break");
+      }
+      const ParsedTags tags = parseTags(test->tags());
+      if (!tags.fault.empty()) {
+        return faultLine(test->file(), test->line(),
+                         "the tags " + quoted(test->tags()) + " of test " + quoted(test->name()) +
+                             " are not written as [tag][tag]: the text " + tags.fault);
       }
       const auto [first, inserted] = names.emplace(test->name(), test);
       if (!inserted) {

@@ -42,7 +42,7 @@ SuitePlan planSuites(const std::vector<const Suite*>& suites, const Settings& se
   return planRun(
       std::move(plan),
       [](const Suite* suite, const TestCase* test) {
-        return shouldRun(suite->name(), test->name());
+        return shouldRun(suite->name(), test->name(), test->tags());
       },
       settings.shuffleSeed, settings.shard);
 }

@@ -52,7 +52,7 @@ void attachSettingFormatters(const Settings& settings) {
     state.appendFormatter(std::move(junit));
   }
   if (settings.summary) {
-    state.appendFormatter(std::make_shared<SummaryFormatter>());
+    state.appendFormatter(std::make_shared<SummaryFormatter>(settings.summaryChecks));
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "qor/harness/run/detail/test_tags.hpp"
+
 namespace qor::harness {
 
 namespace {
@@ -36,6 +38,7 @@ void readList(SettingReader& reader, Settings& settings) {
   if (const std::optional<std::string> list = reader.value("QORTEST_LIST")) {
     settings.list = true;
     settings.listExact = *list == "exact";
+    settings.listTags = *list == "tags";
   }
 }
 
@@ -43,8 +46,35 @@ void readExact(SettingReader& reader, Settings& settings) {
   settings.exactTest = reader.value("QORTEST_EXACT");
 }
 
+void readTags(SettingReader& reader, Settings& settings) {
+  const std::optional<std::string> tags = reader.value("QORTEST_TAGS");
+  if (!tags) {
+    return;
+  }
+  std::string fault;
+  TagExpression::parse(*tags, fault);
+  if (!fault.empty()) {
+    reader.refuse("QORTEST_TAGS", *tags,
+                  "is not a tag expression ([a][b] both, [a],[b] either, ~[a] not)");
+    return;
+  }
+  settings.tags = tags;
+}
+
+void readSection(SettingReader& reader, Settings& settings) {
+  const std::optional<std::string> section = reader.value("QORTEST_SECTION");
+  if (section && section->empty()) {
+    reader.refuse("QORTEST_SECTION", *section, "names no section");
+    return;
+  }
+  settings.section = section;
+}
+
 void readSummary(SettingReader& reader, Settings& settings) {
-  settings.summary = reader.present("QORTEST_SUMMARY");
+  if (const std::optional<std::string> summary = reader.value("QORTEST_SUMMARY")) {
+    settings.summary = true;
+    settings.summaryChecks = *summary == "checks";
+  }
 }
 
 void readFailIfNoTestSelected(SettingReader& reader, Settings& settings) {
@@ -142,13 +172,23 @@ constexpr SettingDefinition Table[] = {
      "non-empty: no colour (read only when neither of the two above is set)", Console, nullptr},
     {"QORTEST_ABORT_ON_ERROR", "set", "", "stop with status 1 at the first failure", Run,
      readAbortOnError},
-    {"QORTEST_LIST", "<any>|exact", "",
-     "list the selected tests as suite::test in run order (exact: after their selectors); run none",
+    {"QORTEST_LIST", "<any>|exact|tags", "",
+     "list the selected tests as suite::test in run order (exact: after their selectors; tags: "
+     "their tags with counts); run none",
      Selection, readList},
     {"QORTEST_EXACT", "<selector>", "",
      "run only the test of this exact selector: suite and test percent-encoded, joined by ::",
      Selection, readExact, true},
-    {"QORTEST_SUMMARY", "set", "", "after each run's report, the line \"N passed, M failed\"",
+    {"QORTEST_TAGS", "<expression>", "",
+     "run only tests whose tags match: [a][b] both, [a],[b] either, ~[a] not; [.x] names hidden "
+     "ones",
+     Selection, readTags, true},
+    {"QORTEST_SECTION", "<path>", "",
+     "in each test run only this path of sections, written \"outer / inner\", and the code around "
+     "it",
+     Selection, readSection},
+    {"QORTEST_SUMMARY", "<any>|checks", "",
+     "after each run's report, the line \"N passed, M failed\" (checks: then \", C checks\")",
      Reports, readSummary},
     {"QORTEST_FAIL_IF_NO_TEST_SELECTED", "set", "",
      "a run that selects no test says so on stderr and exits with 1", Run,

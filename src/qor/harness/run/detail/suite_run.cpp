@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "qor/harness/check/detail/check_site.hpp"
 #include "qor/harness/check/detail/context_lines.hpp"
 #include "qor/harness/check/detail/test_control.hpp"
 #include "qor/harness/check/detail/type_name.hpp"
@@ -22,6 +23,7 @@
 #include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
+#include "qor/harness/run/detail/test_tags.hpp"
 #include "qor/harness/run/initialization.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/runtime/exit.hpp"
@@ -119,6 +121,7 @@ void endTest(const TestResult& result, const CallerLine& callerLine, RunSummary&
     runtime::setProgramResult(1);
   }
   countTest(tally, result.status);
+  tally.checks += result.checks;
   callerLine.mark();
   testEnded(result);
 }
@@ -128,6 +131,7 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
   // Outside the capture: an exception here leaves the test without closing steps.
   RunningTest running;
   const MonotonicClock::time_point started = MonotonicClock::now();
+  const std::uint64_t checksBefore = checksEvaluatedSoFar();
   startTest(testSuiteName, test, callerLine, running);
 
   std::exception_ptr held;
@@ -189,7 +193,8 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
                                                                   : running.status;
   }();
   endTest(TestResult{std::string(testSuiteName), std::string(test.name()), status,
-                     MonotonicClock::now() - started, running.skipReason.value_or("")},
+                     MonotonicClock::now() - started, running.skipReason.value_or(""),
+                     checksEvaluatedSoFar() - checksBefore, tagNames(test.tags())},
           callerLine, tally);
   if (held) {
     std::rethrow_exception(held);
