@@ -125,10 +125,11 @@ TEST(Isolation, JunitRecordsATestThatDiedAsAnError) {
 }
 
 TEST(Isolation, CtrlCEndsEveryChildAndReportsWhatFinished) {
+  // One worker: the passing test has finished before the hanging one asks for the interrupt.
   const qor::testing::ChildOutcome outcome =
       qor::testing::runChild({.program = FixtureProgram,
                               .args = {"basic::passes", "hangs::tells it waits", "hangs::after"},
-                              .env = {{"QORTEST_JOBS", "2"}},
+                              .env = {{"QORTEST_JOBS", "1"}},
                               .interruptWhenReady = true});
   EXPECT_EQ(describeEnd(outcome.waitStatus), "killed by SIGINT");
   EXPECT_NE(outcome.out.find("[Suite] basic\n  [OK] passes\n"), std::string::npos) << outcome.out;

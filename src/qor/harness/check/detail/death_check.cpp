@@ -18,8 +18,8 @@
 
 #include "qor/harness/check/death.hpp"
 #include "qor/harness/check/detail/check_report.hpp"
+#include "qor/harness/check/detail/failure_sink.hpp"
 #include "qor/harness/check/detail/type_name.hpp"
-#include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/text/digitsutils.hpp"
@@ -57,7 +57,7 @@ std::string signalText(int signal) {
 // back. Never returns.
 [[noreturn]] void runChild(int errorWriter, int markWriter, void (*statement)(void*),
                            void* context) {
-  becomeDeathCheckChild();
+  failureSink().becomeDeathCheckChild();
   if (::dup2(errorWriter, STDERR_FILENO) < 0) {
     _exit(127);
   }

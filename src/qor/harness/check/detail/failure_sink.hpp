@@ -13,6 +13,9 @@ class FailureSink {
   virtual void checkFailed(Failure failure) = 0;
   // Whether a failed QOR_REQUIRE here may end the test by throwing.
   virtual bool fatalCheckMayThrow() const noexcept = 0;
+  // This process is a death check's child, just forked: its failures go to its standard error,
+  // and it is no fork of the test that the run would count.
+  virtual void becomeDeathCheckChild() noexcept = 0;
 
  protected:
   ~FailureSink() = default;

@@ -89,6 +89,7 @@ class RunFailureSink final : public FailureSink {
  public:
   void checkFailed(Failure failure) override { reportFailure(std::move(failure)); }
   bool fatalCheckMayThrow() const noexcept override { return ::qor::harness::fatalCheckMayThrow(); }
+  void becomeDeathCheckChild() noexcept override { ::qor::harness::becomeDeathCheckChild(); }
 };
 
 }  // namespace
