@@ -1,5 +1,7 @@
 // The report formats that a run can write to a file, by name: QORTEST_REPORT_<name>=<path> asks
-// for one. A format is its formatter's file and one line in this registry.
+// for one. A format is its formatter (a FileReport) in a file of its own, one line in this
+// registry, and the entry of its variable in the settings table (run/detail/setting_table.cpp),
+// whose reader names the format.
 #pragma once
 
 #include <memory>
