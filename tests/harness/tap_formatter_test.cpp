@@ -51,6 +51,12 @@ Failure exceptionFailure(std::string message) {
   return failure;
 }
 
+Failure deathFailure(std::string death) {
+  Failure failure;
+  failure.death = std::move(death);
+  return failure;
+}
+
 // Runs `tests` through the formatter as `repetitions` runs, each of the whole list.
 void feed(TapFormatter& tap, const std::vector<TestEvents>& tests, std::uint64_t repetitions = 1) {
   std::vector<TestName> selected;
@@ -135,6 +141,26 @@ INSTANTIATE_TEST_SUITE_P(
             "    - \"x was \\\"z\\\\\\\"\"\n"
             "    - \"Unhandled exception: bad\\x01 [ValueError]\"\n"
             "  ...\n"},
+        // A first word ending in a colon would read as a mapping to TAP::Parser: the colon is
+        // escaped in the sequence, not in the message.
+        DocumentCase{"ColonsThatWouldMakeAMapping",
+                     {{"s",
+                       "a",
+                       TestStatus::FAILED,
+                       {deathFailure("died: killed by SIGSEGV"), deathFailure("x : y"),
+                        checkFailure("ok", {{"a", ": b:"}, {"c:d", "e"}})},
+                       ""}},
+                     1,
+                     "TAP version 13\n1..1\nnot ok 1 - s::a\n  ---\n"
+                     "  message: \"died: killed by SIGSEGV\"\n"
+                     "  severity: error\n"
+                     "  lines:\n"
+                     "    - \"died\\x3A killed by SIGSEGV\"\n"
+                     "    - \"x \\x3A y\"\n"
+                     "    - \"t.cpp(7, 3): Check failed: ok\"\n"
+                     "    - \"a was : b:\"\n"
+                     "    - \"c\\x3Ad was e\"\n"
+                     "  ...\n"},
         DocumentCase{"FailedCheckOnly",
                      {{"s", "a", TestStatus::FAILED, {checkFailure("ok", {})}, ""},
                       {"s", "b", TestStatus::OK, {}, ""}},

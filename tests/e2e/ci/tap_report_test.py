@@ -170,6 +170,12 @@ class TapReport(unittest.TestCase):
         parsed = self.check_against_console(ARGS.fixture, "raising", ["basic::*"])
         self.assertEqual(parsed.yaml[3][1], "error")
 
+    def test_isolated_tests_that_die(self):
+        parsed = self.check_against_console(ARGS.fixture, "isolated", ["crashes::*"],
+                                            {"QORTEST_ISOLATE": "1"})
+        self.assertEqual([(m, s) for m, s, _ in parsed.yaml.values()],
+                         [("died: killed by SIGSEGV", "error"), ("died: killed by SIGABRT", "error")])
+
     def test_skipped_run(self):
         parsed = self.check_against_console(
             ARGS.process_fixture, "skipped",

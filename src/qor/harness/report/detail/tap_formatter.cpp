@@ -56,6 +56,27 @@ void appendYamlQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// A YAML sequence item of one line of text. TAP::Parser's reader takes an item whose first word
+// ends in ":" and a space for a mapping, quotes or not: such a colon is written escaped, which
+// every YAML reader reads back as the colon.
+void appendYamlItem(std::string& out, std::string_view text) {
+  std::string quoted;
+  appendYamlQuoted(quoted, text);
+  std::size_t at = 0;
+  for (; at < quoted.size() && quoted[at] != ' '; ++at) {
+    if (quoted[at] == ':') {
+      quoted.replace(at, 1, "\\x3A");
+    }
+  }
+  at = quoted.find_first_not_of(' ', at);
+  if (at != std::string::npos && quoted[at] == ':') {
+    quoted.replace(at, 1, "\\x3A");
+  }
+  out += "    - ";
+  out += quoted;
+  out += '\n';
+}
+
 // The YAML block after a "not ok" line, indented two spaces under it.
 void appendYamlBlock(std::string& out, std::string_view message, std::string_view severity,
                      std::string_view text) {
@@ -72,9 +93,7 @@ void appendYamlBlock(std::string& out, std::string_view message, std::string_vie
       if (end == std::string_view::npos) {
         end = text.size();
       }
-      out += "    - ";
-      appendYamlQuoted(out, text.substr(start, end - start));
-      out += '\n';
+      appendYamlItem(out, text.substr(start, end - start));
       start = end + 1;
     }
   }
