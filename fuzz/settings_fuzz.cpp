@@ -16,6 +16,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -63,6 +64,8 @@ constexpr std::string_view Variables[] = {
     // Later ones at the end, so that the corpus keeps its meaning.
     "QORTEST_TAGS",
     "QORTEST_SECTION",
+    "QORTEST_REPORT_JUNIT",
+    "QORTEST_REPORT_TAP",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
@@ -311,7 +314,7 @@ struct ModelSettings {
 };
 
 // Switches count by existence; bad values are judged in the order the tag expression, the
-// section path, the report file, the shards, the shuffle, the repetitions, isolation, jobs, the
+// section path, the report files, the shards, the shuffle, the repetitions, isolation, jobs, the
 // output limit, the time limit, the skipped status and the two runner files are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
@@ -351,10 +354,19 @@ ModelSettings modelSettings(const Environment& environment,
     }
   }
 
-  // Our own name wins while set, even when its value is refused.
-  want.junitPath =
-      modelPath(environment, present("QORTEST_JUNIT_XML") ? "QORTEST_JUNIT_XML" : "XML_OUTPUT_FILE",
-                startDirectory, complaints);
+  // Our own names win while set, even when the value is refused: the report format's own name,
+  // then the older JUnit name, then the runner's.
+  const std::string_view junitName = present("QORTEST_REPORT_JUNIT") ? "QORTEST_REPORT_JUNIT"
+                                     : present("QORTEST_JUNIT_XML")  ? "QORTEST_JUNIT_XML"
+                                                                     : "XML_OUTPUT_FILE";
+  if (std::optional<std::string> junit =
+          modelPath(environment, junitName, startDirectory, complaints)) {
+    want.reportFiles.push_back({"JUNIT", std::move(*junit)});
+  }
+  if (std::optional<std::string> tap =
+          modelPath(environment, "QORTEST_REPORT_TAP", startDirectory, complaints)) {
+    want.reportFiles.push_back({"TAP", std::move(*tap)});
+  }
   // One of our pair set is enough to leave the runner's pair unread.
   const bool ownPair = present("QORTEST_TOTAL_SHARDS") || present("QORTEST_SHARD_INDEX");
   want.shard =
@@ -452,7 +464,7 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
             (got.timeout->limit == want.timeout->limit && got.timeout->text == want.timeout->text)),
        "time limit");
   same(got.skippedStatus == want.skippedStatus, "skipped status");
-  same(got.junitPath == want.junitPath, "JUnit path");
+  same(got.reportFiles == want.reportFiles, "report files");
   same(got.shardStatusFile == want.shardStatusFile, "shard status file");
   same(got.prematureExitFile == want.prematureExitFile, "premature exit file");
 }

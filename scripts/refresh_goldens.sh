@@ -9,8 +9,8 @@ preset="${1:-default}"
 bash scripts/deps.sh "preset=$preset"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --target e2e_tests e2e_ci_tests
-# The discovery and JUnit report tests have no golden files.
-QOR_REFRESH_GOLDENS=1 ctest --preset "$preset" -R '^e2e\.' -LE cmake -E '^e2e\.ci\.junit_report$' \
+# The discovery, JUnit and TAP report tests have no golden files.
+QOR_REFRESH_GOLDENS=1 ctest --preset "$preset" -R '^e2e\.' -LE cmake -E '^e2e\.ci\.(junit|tap)_report$' \
   >/dev/null || true
 git --no-pager diff --stat -- tests/e2e/golden
 git --no-pager diff -- tests/e2e/golden

@@ -14,6 +14,7 @@ namespace {
 
 using qor::harness::ColorChoice;
 using qor::harness::ParsedSettings;
+using qor::harness::ReportFile;
 using qor::harness::Settings;
 using Variables = std::map<std::string, std::string>;
 
@@ -47,7 +48,7 @@ TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
   EXPECT_EQ(settings.repeat, 1U);
   EXPECT_FALSE(settings.summary);
   EXPECT_FALSE(settings.failIfNoTestSelected);
-  EXPECT_FALSE(settings.junitPath);
+  EXPECT_TRUE(settings.reportFiles.empty());
   EXPECT_FALSE(settings.shardStatusFile);
   EXPECT_FALSE(settings.prematureExitFile);
   EXPECT_FALSE(settings.isolate);
@@ -127,26 +128,36 @@ TEST(SettingsReaderTest, LooksEachVariableUpOnce) {
 TEST(SettingsReaderTest, OwnNamesWinOverTheRunnersAndPathsAreMadeAbsolute) {
   struct Row {
     Variables variables;
-    std::optional<std::string> junitPath;
+    std::vector<ReportFile> reportFiles;
     std::optional<std::uint64_t> shardTotal;
   };
   const std::vector<Row> rows = {
-      {{{"XML_OUTPUT_FILE", "runner.xml"}}, "/start/runner.xml", std::nullopt},
+      {{{"XML_OUTPUT_FILE", "runner.xml"}}, {{"JUNIT", "/start/runner.xml"}}, std::nullopt},
       {{{"XML_OUTPUT_FILE", "runner.xml"}, {"QORTEST_JUNIT_XML", "/abs/own.xml"}},
-       "/abs/own.xml",
+       {{"JUNIT", "/abs/own.xml"}},
        std::nullopt},
-      {{{"TEST_TOTAL_SHARDS", "4"}, {"TEST_SHARD_INDEX", "1"}}, std::nullopt, 4},
+      // The format's own name wins over the older JUnit name and the runner's.
+      {{{"XML_OUTPUT_FILE", "runner.xml"},
+        {"QORTEST_JUNIT_XML", "/abs/own.xml"},
+        {"QORTEST_REPORT_JUNIT", "report.xml"}},
+       {{"JUNIT", "/start/report.xml"}},
+       std::nullopt},
+      {{{"QORTEST_REPORT_TAP", "run.tap"}}, {{"TAP", "/start/run.tap"}}, std::nullopt},
+      {{{"QORTEST_REPORT_TAP", "/abs/run.tap"}, {"QORTEST_JUNIT_XML", "own.xml"}},
+       {{"JUNIT", "/start/own.xml"}, {"TAP", "/abs/run.tap"}},
+       std::nullopt},
+      {{{"TEST_TOTAL_SHARDS", "4"}, {"TEST_SHARD_INDEX", "1"}}, {}, 4},
       // One variable of the own pair is enough to make the runner's pair unread.
       {{{"TEST_TOTAL_SHARDS", "4"},
         {"TEST_SHARD_INDEX", "1"},
         {"QORTEST_TOTAL_SHARDS", "2"},
         {"QORTEST_SHARD_INDEX", "0"}},
-       std::nullopt,
+       {},
        2},
   };
   for (const Row& row : rows) {
     const Settings settings = settingsOf(row.variables);
-    EXPECT_EQ(settings.junitPath, row.junitPath);
+    EXPECT_EQ(settings.reportFiles, row.reportFiles);
     EXPECT_EQ(settings.shard ? std::optional(settings.shard->total) : std::nullopt, row.shardTotal);
   }
   const ParsedSettings files =
@@ -254,6 +265,9 @@ TEST(SettingsReaderTest, TheFirstBadValueGivesOneLine) {
        "Error: QORTEST_SHUFFLE=\"1\\n2\" is neither a whole number nor random"},
       {{{"QORTEST_JUNIT_XML", ""}}, "Error: QORTEST_JUNIT_XML=\"\" names no file"},
       {{{"XML_OUTPUT_FILE", ""}}, "Error: XML_OUTPUT_FILE=\"\" names no file"},
+      {{{"QORTEST_REPORT_JUNIT", ""}, {"QORTEST_JUNIT_XML", "own.xml"}},
+       "Error: QORTEST_REPORT_JUNIT=\"\" names no file"},
+      {{{"QORTEST_REPORT_TAP", ""}}, "Error: QORTEST_REPORT_TAP=\"\" names no file"},
       {{{"TEST_PREMATURE_EXIT_FILE", ""}}, "Error: TEST_PREMATURE_EXIT_FILE=\"\" names no file"},
       {{{"TEST_SHARD_STATUS_FILE", ""}}, "Error: TEST_SHARD_STATUS_FILE=\"\" names no file"},
       {{{"QORTEST_ISOLATE", "yes"}}, "Error: QORTEST_ISOLATE=\"yes\" must be 0 or 1"},

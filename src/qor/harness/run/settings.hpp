@@ -27,6 +27,13 @@ struct Timeout {
   std::string text;
 };
 
+// A report written to a file: its format's registered name ("JUNIT", "TAP") and the path.
+struct ReportFile {
+  std::string format;
+  std::string path;
+  bool operator==(const ReportFile&) const = default;
+};
+
 struct Settings {
   // The console report.
   ConsoleSettings console;
@@ -58,7 +65,7 @@ struct Settings {
   // skipped test by its status (CTest's SKIP_RETURN_CODE).
   std::optional<int> skippedStatus;  // QORTEST_SKIPPED_STATUS, 2 to 125
   // Files, as absolute paths (resolved against the starting directory).
-  std::optional<std::string> junitPath;          // QORTEST_JUNIT_XML, else XML_OUTPUT_FILE
+  std::vector<ReportFile> reportFiles;           // QORTEST_REPORT_<FORMAT>, in the table's order
   std::optional<std::string> shardStatusFile;    // TEST_SHARD_STATUS_FILE
   std::optional<std::string> prematureExitFile;  // TEST_PREMATURE_EXIT_FILE
 };

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <utility>
 
-#include "qor/harness/report/detail/report_file.hpp"
 #include "qor/harness/report/detail/xml_text.hpp"
 #include "qor/runtime/frames.hpp"
 #include "qor/text/digitsutils.hpp"
@@ -98,14 +97,14 @@ std::string junitSeconds(std::chrono::nanoseconds duration) {
 }
 
 JunitFormatter::JunitFormatter(std::string path, WriteFailed writeFailed)
-    : path_(std::move(path)), hostname_(hostname()), writeFailed_(std::move(writeFailed)) {}
+    : FileReport(std::move(path), std::move(writeFailed)), hostname_(hostname()) {}
 
 void JunitFormatter::runStarted(const RunStart& runStart) {
   QOR_FRAME();
-  if (runStart.repetition != 0 || reportTarget(path_).kind != ReportTarget::Kind::File) {
+  if (runStart.repetition != 0) {
     return;
   }
-  // Stands until the whole report replaces it; a device or FIFO gets only the whole report.
+  // Stands until the whole report replaces it.
   std::vector<SuiteRun> unfinished;
   for (const TestName& test : runStart.selected) {
     if (unfinished.empty() || unfinished.back().name != test.suiteName) {
@@ -117,8 +116,7 @@ void JunitFormatter::runStarted(const RunStart& runStart) {
     placeholder.error = Problem{{}, std::string(UnfinishedMessage)};
     unfinished.back().cases.push_back(std::move(placeholder));
   }
-  // Its failure is not reported: the whole report tries again, and says so if it fails too.
-  static_cast<void>(writeReportFile(path_, documentOf(unfinished)));
+  QOR_AT(writePlaceholder(runStart, documentOf(unfinished)));
 }
 
 void JunitFormatter::suiteStarted(std::string_view suiteName) {
@@ -162,7 +160,7 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
       runningCase_->duration = MonotonicClock::now() - runningCase_->started;
     }
     written_ = true;
-    QOR_AT(write(document()));
+    QOR_AT(writeReport(document()));
   }
 }
 
@@ -195,7 +193,7 @@ void JunitFormatter::runEnded(const RunSummary& summary) {
   wallTime_ += summary.wallTime;
   if (summary.last) {
     written_ = true;
-    QOR_AT(write(document()));
+    QOR_AT(writeReport(document()));
   }
 }
 
@@ -210,7 +208,7 @@ void JunitFormatter::failureOutsideTests(std::string_view message, std::string_v
   }
   outside_->cases.front().failureText += text;
   if (written_) {
-    QOR_AT(write(document()));
+    QOR_AT(writeReport(document()));
   }
 }
 
@@ -322,16 +320,8 @@ std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) cons
   return out;
 }
 
-void JunitFormatter::write(const std::string& document) {
-  QOR_FRAME();
-  const std::string error = writeReportFile(path_, document);
-  if (error.empty() || writeHasFailed_) {
-    return;
-  }
-  writeHasFailed_ = true;
-  if (writeFailed_) {
-    QOR_AT(writeFailed_(path_, error));
-  }
+std::shared_ptr<FileReport> makeJunitReport(std::string path, FileReport::WriteFailed writeFailed) {
+  return std::make_shared<JunitFormatter>(std::move(path), std::move(writeFailed));
 }
 
 }  // namespace qor::harness

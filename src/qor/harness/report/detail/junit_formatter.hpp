@@ -20,20 +20,17 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "qor/harness/report/output_formatter.hpp"
+#include "qor/harness/report/detail/file_report.hpp"
 
 namespace qor::harness {
 
-class JunitFormatter final : public OutputFormatter {
+class JunitFormatter final : public FileReport {
  public:
-  // Told once, with the path and the system's reason, when the report cannot be written.
-  using WriteFailed = std::function<void(const std::string& path, const std::string& reason)>;
-
   explicit JunitFormatter(std::string path, WriteFailed writeFailed = {});
 
   void runStarted(const RunStart& runStart) override;
@@ -44,9 +41,7 @@ class JunitFormatter final : public OutputFormatter {
   void suiteEnded() override;
   void runEnded(const RunSummary& summary) override;
 
-  // A failure outside any test: `message` is its first line, `text` its lines as the console
-  // shows them. Called under the report lock.
-  void failureOutsideTests(std::string_view message, std::string_view text);
+  void failureOutsideTests(std::string_view message, std::string_view text) override;
 
   // The document for what has been heard so far, the running suite and test included.
   std::string document() const;
@@ -78,10 +73,7 @@ class JunitFormatter final : public OutputFormatter {
   };
 
   std::string documentOf(const std::vector<SuiteRun>& suites) const;
-  // Writes the document; the first failure to write is told to writeFailed_.
-  void write(const std::string& document);
 
-  std::string path_;
   std::string hostname_;
   std::vector<SuiteRun> suites_;
   std::optional<SuiteRun> runningSuite_;
@@ -89,11 +81,12 @@ class JunitFormatter final : public OutputFormatter {
   // The failures outside any test, as a suite of one case.
   std::optional<SuiteRun> outside_;
   std::chrono::nanoseconds wallTime_{0};
-  WriteFailed writeFailed_;
-  bool writeHasFailed_ = false;
   // The whole report has been written: a failure outside any test writes it again.
   bool written_ = false;
 };
+
+// The JUnit report to `path`, for the registry of file formats.
+std::shared_ptr<FileReport> makeJunitReport(std::string path, FileReport::WriteFailed writeFailed);
 
 // Seconds with six decimals, as "0.000123".
 std::string junitSeconds(std::chrono::nanoseconds duration);

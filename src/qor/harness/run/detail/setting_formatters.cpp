@@ -1,13 +1,14 @@
-// attachSettingFormatters: each formatter built from the settings value alone; and the failures
-// outside any test, kept for the JUnit report.
+// attachSettingFormatters: each formatter built from the settings value alone, the report files
+// by their registered formats; and the failures outside any test, kept for the report files.
 #include "qor/harness/run/detail/setting_formatters.hpp"
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qor/harness/check/operand_text.hpp"
-#include "qor/harness/report/detail/junit_formatter.hpp"
+#include "qor/harness/report/detail/file_formats.hpp"
 #include "qor/harness/report/detail/summary_formatter.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/runtime/error_report.hpp"
@@ -29,8 +30,11 @@ std::vector<FailureOutsideTests>& failuresOutsideTests() {
 }
 
 // A report file that cannot be written fails the run: one line on stderr, status 1.
-void reportCannotBeWritten(const std::string& path, const std::string& reason) {
-  std::string line = "Error: cannot write the JUnit XML report ";
+void reportCannotBeWritten(std::string_view title, const std::string& path,
+                           const std::string& reason) {
+  std::string line = "Error: cannot write the ";
+  line += title;
+  line += " report ";
   ValueText(&line).quoted(path);
   line += ": ";
   line += reason;
@@ -44,12 +48,20 @@ void reportCannotBeWritten(const std::string& path, const std::string& reason) {
 void attachSettingFormatters(const Settings& settings) {
   // Behind the console report, which ensureInitialized has put in front already.
   HarnessState& state = harnessState();
-  if (settings.junitPath) {
-    auto junit = std::make_shared<JunitFormatter>(*settings.junitPath, reportCannotBeWritten);
-    for (const FailureOutsideTests& failure : failuresOutsideTests()) {
-      junit->failureOutsideTests(failure.message, failure.text);
+  for (const ReportFile& file : settings.reportFiles) {
+    const FileFormat* const format = fileFormat(file.format);
+    if (format == nullptr) {
+      continue;  // the table names only registered formats
     }
-    state.appendFormatter(std::move(junit));
+    const std::string_view title = format->title;
+    std::shared_ptr<FileReport> report =
+        format->create(file.path, [title](const std::string& path, const std::string& reason) {
+          reportCannotBeWritten(title, path, reason);
+        });
+    for (const FailureOutsideTests& failure : failuresOutsideTests()) {
+      report->failureOutsideTests(failure.message, failure.text);
+    }
+    state.appendFormatter(std::move(report));
   }
   if (settings.summary) {
     state.appendFormatter(std::make_shared<SummaryFormatter>(settings.summaryChecks));
@@ -64,8 +76,8 @@ void recordFailureOutsideTests(const Failure& failure) {
                                           : lines.front(),
                           failureText(failure, lines)});
   for (const std::shared_ptr<OutputFormatter>& formatter : harnessState().formatters()) {
-    if (auto* const junit = dynamic_cast<JunitFormatter*>(formatter.get())) {
-      junit->failureOutsideTests(kept.message, kept.text);
+    if (auto* const report = dynamic_cast<FileReport*>(formatter.get())) {
+      report->failureOutsideTests(kept.message, kept.text);
     }
   }
 }

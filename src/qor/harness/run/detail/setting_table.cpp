@@ -1,8 +1,12 @@
 // The table of settings. Each entry reads its own variable; the colour, the JUnit path and the
-// shard pair read their fallbacks with them, so that our own name wins while it is set.
+// shard pair read their fallbacks with them, so that our own name wins while it is set. A report
+// file of a registered format is one entry here, whose reader names the format.
 #include "qor/harness/run/detail/setting_table.hpp"
 
+#include <initializer_list>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "qor/harness/run/detail/test_tags.hpp"
 
@@ -81,9 +85,27 @@ void readFailIfNoTestSelected(SettingReader& reader, Settings& settings) {
   settings.failIfNoTestSelected = reader.present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
 }
 
+// The report of a registered format from the first of `names` that is set.
+void readReportFile(SettingReader& reader, Settings& settings, std::string_view format,
+                    std::initializer_list<const char*> names) {
+  for (const char* const name : names) {
+    const Variable variable = reader.read(name);
+    if (variable.text) {
+      if (std::optional<std::string> path = reader.path(variable)) {
+        settings.reportFiles.push_back(ReportFile{std::string(format), std::move(*path)});
+      }
+      return;
+    }
+  }
+}
+
 void readJunit(SettingReader& reader, Settings& settings) {
-  const Variable own = reader.read("QORTEST_JUNIT_XML");
-  settings.junitPath = reader.path(own.text ? own : reader.read("XML_OUTPUT_FILE"));
+  readReportFile(reader, settings, "JUNIT",
+                 {"QORTEST_REPORT_JUNIT", "QORTEST_JUNIT_XML", "XML_OUTPUT_FILE"});
+}
+
+void readTap(SettingReader& reader, Settings& settings) {
+  readReportFile(reader, settings, "TAP", {"QORTEST_REPORT_TAP"});
 }
 
 void readShard(SettingReader& reader, Settings& settings) {
@@ -193,8 +215,12 @@ constexpr SettingDefinition Table[] = {
     {"QORTEST_FAIL_IF_NO_TEST_SELECTED", "set", "",
      "a run that selects no test says so on stderr and exits with 1", Run,
      readFailIfNoTestSelected},
-    {"QORTEST_JUNIT_XML", "<path>", "", "also write a JUnit XML report to the path", Reports,
+    {"QORTEST_REPORT_JUNIT", "<path>", "", "also write a JUnit XML report to the path", Reports,
      readJunit, true},
+    {"QORTEST_JUNIT_XML", "<path>", "", "as QORTEST_REPORT_JUNIT, when that is unset", Reports,
+     nullptr, true},
+    {"QORTEST_REPORT_TAP", "<path>", "", "also write a TAP version 13 report to the path", Reports,
+     readTap, true},
     {"QORTEST_TOTAL_SHARDS", "<n>", "",
      "run the selected tests at positions k (from 0) with k mod n = QORTEST_SHARD_INDEX", Selection,
      readShard, true},
@@ -218,8 +244,8 @@ constexpr SettingDefinition Table[] = {
     {"QORTEST_SKIPPED_STATUS", "<n>", "",
      "exit with n (2 to 125) when every selected test was skipped and none failed", Run,
      readSkippedStatus},
-    {"XML_OUTPUT_FILE", "<path>", "", "as QORTEST_JUNIT_XML, when that is unset", Runner, nullptr,
-     true},
+    {"XML_OUTPUT_FILE", "<path>", "", "as QORTEST_REPORT_JUNIT, when neither QORTEST_ name is set",
+     Runner, nullptr, true},
     {"TEST_TOTAL_SHARDS", "<n>", "", "as QORTEST_TOTAL_SHARDS, when neither of that pair is set",
      Runner, nullptr, true},
     {"TEST_SHARD_INDEX", "<i>", "", "as QORTEST_SHARD_INDEX, when neither of that pair is set",

@@ -1,0 +1,31 @@
+// The report formats that a run can write to a file, by name: QORTEST_REPORT_<name>=<path> asks
+// for one. A format is its formatter (a FileReport) in a file of its own, one line in this
+// registry, and the entry of its variable in the settings table (run/detail/setting_table.cpp),
+// whose reader names the format.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "qor/harness/report/detail/file_report.hpp"
+
+namespace qor::harness {
+
+struct FileFormat {
+  // Upper case, as the variable spells it: "JUNIT" is read from QORTEST_REPORT_JUNIT.
+  std::string_view name;
+  // How the line of a failed write names the report: "JUnit XML" in "cannot write the JUnit XML
+  // report".
+  std::string_view title;
+  std::shared_ptr<FileReport> (*create)(std::string path, FileReport::WriteFailed writeFailed);
+};
+
+// Every format, in the order their reports are attached.
+std::span<const FileFormat> fileFormats() noexcept;
+
+// The format of that name, or null.
+const FileFormat* fileFormat(std::string_view name) noexcept;
+
+}  // namespace qor::harness

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The TAP report, read with a real TAP parser (Perl's TAP::Parser) over passing, failing,
+skipped, aborted and crashed runs and a failure outside any test, and held against the console
+report of the same run; the line and status of a TAP report that cannot be written; and both
+report files of one run, each asked for by its QORTEST_REPORT_ name."""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+ARGS = None
+STATUS_LINE = re.compile(r"^  \[(OK|FAILED|SKIPPED)\] (.*)$")
+SUITE_LINE = re.compile(r"^\[Suite\] (.*)$")
+
+# Reads TAP on standard input; prints what the parser made of it, one record a line, fields
+# separated by tabs (names hold no tab).
+PARSER = r"""
+use strict;
+use warnings;
+use TAP::Parser;
+local $/;
+my $tap = <STDIN>;
+my $parser = TAP::Parser->new({ tap => $tap });
+my $last_not_ok = 0;
+while (my $result = $parser->next) {
+    if ($result->is_test) {
+        print join("\t", "test", ($result->is_ok ? 1 : 0), $result->number, $result->description,
+                   ($result->directive // ""), ($result->explanation // "")), "\n";
+        $last_not_ok = !$result->is_actual_ok;
+    } elsif ($result->is_yaml) {
+        my $data = $result->data;
+        die "YAML block not after a failed test\n" unless $last_not_ok;
+        print join("\t", "yaml", $data->{message}, $data->{severity},
+                   map { "line=$_" } @{ $data->{lines} || [] }), "\n";
+    } elsif ($result->is_bailout) {
+        print join("\t", "bailout", $result->explanation), "\n";
+    }
+}
+print "version\t", $parser->version, "\n";
+print "planned\t", ($parser->tests_planned // -1), "\n";
+print "run\t", $parser->tests_run, "\n";
+print "failed\t", scalar($parser->failed), "\n";
+print "skipped\t", scalar($parser->skipped), "\n";
+print "parse_errors\t", join(" | ", $parser->parse_errors), "\n";
+print "has_problems\t", ($parser->has_problems ? 1 : 0), "\n";
+"""
+
+
+class Parsed:
+    """What TAP::Parser read: tests, YAML blocks, the bail out and the totals; and whether
+    prove (TAP::Harness) passes the report."""
+
+    def __init__(self, raw, path):
+        done = subprocess.run(["perl", "-e", PARSER], input=raw, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, check=True)
+        self.tests, self.yaml, self.bailout, self.totals = [], {}, None, {}
+        for line in done.stdout.decode("utf-8").splitlines():
+            fields = line.split("\t")
+            if fields[0] == "test":
+                self.tests.append((fields[1] == "1", int(fields[2]), fields[3], fields[4],
+                                   fields[5]))
+            elif fields[0] == "yaml":
+                lines = [f[len("line="):] for f in fields[3:]]
+                self.yaml[self.tests[-1][1]] = (fields[1], fields[2], lines)
+            elif fields[0] == "bailout":
+                self.bailout = fields[1]
+            else:
+                self.totals[fields[0]] = fields[1]
+        proved = subprocess.run(["prove", "--exec", "cat", path], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.prove_passes = proved.returncode == 0
+
+    def failed(self):
+        """How a TAP consumer sees the run: a problem (a failed test, a plan not kept) or a bail
+        out fails it, and prove agrees."""
+        failed = self.totals["has_problems"] == "1" or self.bailout is not None
+        assert failed != self.prove_passes, (failed, self.prove_passes)
+        return failed
+
+
+def scratch(name):
+    os.makedirs(ARGS.scratch, exist_ok=True)
+    path = os.path.join(ARGS.scratch, name)
+    if os.path.isdir(path):
+        shutil.rmtree(path)
+    elif os.path.exists(path):
+        os.remove(path)
+    return path
+
+
+def run(program, name, arguments=(), extra_env=None):
+    """Runs program with a TAP path; returns (console stdout, stderr, status, parsed, raw)."""
+    path = scratch(name + ".tap")
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("QORTEST_") and not k.startswith("FIXTURE_")}
+    env.update(extra_env or {})
+    env["QORTEST_REPORT_TAP"] = path
+    done = subprocess.run([program, *arguments], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    with open(path, "rb") as report:
+        raw = report.read()
+    return (done.stdout.decode("utf-8"), done.stderr.decode("utf-8"), done.returncode,
+            Parsed(raw, path), raw)
+
+
+def console_tests(out):
+    """[(status, "suite::test", failure lines before the status line)] from a PRINT_ALL report."""
+    tests, pending, suite = [], [], None
+    for line in out.splitlines():
+        header = SUITE_LINE.match(line)
+        status = STATUS_LINE.match(line)
+        if header:
+            suite = header.group(1)
+        elif status:
+            tests.append((status.group(1), suite + "::" + status.group(2), pending))
+            pending = []
+        elif line:
+            pending.append(line[4:] if line.startswith("    ") else line)
+    return tests
+
+
+class TapReport(unittest.TestCase):
+    def check_against_console(self, program, name, arguments=(), extra_env=None):
+        """A run that ends normally: the report holds every test the console shows, in order."""
+        out, _, status, parsed, raw = run(program, name, arguments, extra_env)
+        self.assertTrue(raw.startswith(b"TAP version 13\n1.."), raw)
+        tests = console_tests(out)
+        self.assertTrue(tests)
+        failed = [t for t in tests if t[0] == "FAILED"]
+        self.assertEqual(status, 1 if failed else 0)
+        self.assertEqual(parsed.totals["version"], "13")
+        self.assertEqual(parsed.totals["parse_errors"], "")
+        self.assertEqual(int(parsed.totals["planned"]), len(tests))
+        self.assertEqual(int(parsed.totals["run"]), len(tests))
+        self.assertIsNone(parsed.bailout)
+        self.assertEqual(parsed.failed(), bool(failed))
+        self.assertEqual(int(parsed.totals["failed"]), len(failed))
+        self.assertEqual(int(parsed.totals["skipped"]),
+                         len([t for t in tests if t[0] == "SKIPPED"]))
+        for number, (test, (console_status, full_name, lines)) in enumerate(
+                zip(parsed.tests, tests), start=1):
+            ok, parsed_number, description, directive, _ = test
+            self.assertEqual(parsed_number, number)
+            self.assertEqual(description, "- " + full_name)
+            self.assertEqual(ok, console_status != "FAILED")
+            self.assertEqual(directive, "SKIP" if console_status == "SKIPPED" else "")
+            if console_status == "FAILED":
+                message, severity, yaml_lines = parsed.yaml[number]
+                self.assertEqual(yaml_lines, lines)
+                self.assertEqual(message, lines[0])
+                self.assertIn(severity, ("fail", "error"))
+            else:
+                self.assertNotIn(number, parsed.yaml)
+        return parsed
+
+    def test_passing_run(self):
+        parsed = self.check_against_console(ARGS.real, "passing")
+        self.assertEqual(int(parsed.totals["run"]), 14)
+
+    def test_failing_run(self):
+        parsed = self.check_against_console(ARGS.wrong_value, "failing")
+        self.assertTrue(parsed.yaml)
+        self.assertEqual({severity for _, severity, _ in parsed.yaml.values()}, {"fail"})
+
+    def test_raising_run(self):
+        parsed = self.check_against_console(ARGS.fixture, "raising", ["basic::*"])
+        self.assertEqual(parsed.yaml[3][1], "error")
+
+    def test_isolated_tests_that_die(self):
+        parsed = self.check_against_console(ARGS.fixture, "isolated",
+                                            ["crashes::segfault", "crashes::abort"],
+                                            {"QORTEST_ISOLATE": "1"})
+        self.assertEqual([(m, s) for m, s, _ in parsed.yaml.values()],
+                         [("died: killed by SIGSEGV", "error"), ("died: killed by SIGABRT", "error")])
+
+    def test_skipped_run(self):
+        parsed = self.check_against_console(
+            ARGS.process_fixture, "skipped",
+            ["descriptors::closes them and passes", "descriptors::closes them and skips"])
+        self.assertEqual(parsed.tests[1][3:], ("SKIP", "nothing left to test"))
+        self.assertFalse(parsed.failed())
+
+    def test_repeated_run(self):
+        parsed = self.check_against_console(ARGS.fixture, "repeated", ["basic::passes"],
+                                            {"QORTEST_REPEAT": "3"})
+        self.assertEqual(int(parsed.totals["planned"]), 3)
+
+    def test_aborted_run(self):
+        out, _, status, parsed, _ = run(ARGS.wrong_value, "aborted",
+                                        extra_env={"QORTEST_ABORT_ON_ERROR": ""})
+        self.assertEqual(status, 1)
+        self.assertTrue(parsed.failed())
+        self.assertEqual(parsed.bailout, "the run stopped at its first failure")
+        self.assertEqual(parsed.totals["has_problems"], "1")
+        # The tests before the failure, then the failed one; the plan still counts them all.
+        names = [t[2] for t in parsed.tests]
+        self.assertEqual(int(parsed.totals["planned"]), 14)
+        self.assertLess(len(names), 14)
+        self.assertFalse(parsed.tests[-1][0])
+        self.assertTrue(all(t[0] for t in parsed.tests[:-1]))
+        passed = ["- " + t[1] for t in console_tests(out) if t[0] == "OK"]
+        self.assertEqual(names[:-1], passed)
+
+    def test_crashed_run(self):
+        _, _, status, parsed, raw = run(ARGS.fixture, "crashed", ["crashes::segfault"])
+        self.assertEqual(status, -11)
+        self.assertEqual(raw, b"TAP version 13\n1..1\n"
+                              b"Bail out! the run ended before its report was written\n")
+        self.assertTrue(parsed.failed())
+        self.assertEqual(parsed.bailout, "the run ended before its report was written")
+        # Without its bail out the report still fails: its plan is not kept.
+        self.assertEqual(parsed.totals["has_problems"], "1")
+
+    def test_failure_outside_any_test(self):
+        _, err, status, parsed, raw = run(ARGS.fixture, "outside", ["basic::passes"],
+                                          {"FIXTURE_FAIL_AT_START": "1"})
+        self.assertEqual(status, 1)
+        self.assertTrue(parsed.failed())
+        self.assertRegex(parsed.bailout, r"^a failure outside any test: .*Check failed: "
+                                         r"answer == 42$")
+        self.assertIn(b"\n# answer was 41\n", raw)
+        self.assertTrue(parsed.tests[0][0])
+
+    def test_a_report_that_cannot_be_written(self):
+        folder = scratch("unwritable")
+        os.makedirs(folder)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("QORTEST_")}
+        env["QORTEST_REPORT_TAP"] = folder
+        done = subprocess.run([ARGS.real], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(done.stderr.decode("utf-8"),
+                         'Error: cannot write the TAP report "%s": is a directory\n' % folder)
+        self.assertEqual(done.returncode, 1)
+
+    def test_both_report_files_of_one_run(self):
+        junit = scratch("both.xml")
+        out, _, status, parsed, _ = run(ARGS.wrong_value, "both",
+                                        extra_env={"QORTEST_REPORT_JUNIT": junit})
+        self.assertEqual(status, 1)
+        with open(junit, "rb") as report:
+            root = ElementTree.fromstring(report.read())
+        self.assertEqual(int(root.get("tests")), int(parsed.totals["run"]))
+        self.assertEqual(int(root.get("failures")), int(parsed.totals["failed"]))
+        self.assertEqual(len(console_tests(out)), int(parsed.totals["run"]))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--real", required=True)
+    parser.add_argument("--wrong-value", required=True)
+    parser.add_argument("--fixture", required=True)
+    parser.add_argument("--process-fixture", required=True)
+    parser.add_argument("--scratch", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()
