@@ -24,7 +24,6 @@
 
 #include "fuzz_support.hpp"
 #include "qor/harness/report/detail/junit_formatter.hpp"
-#include "qor/harness/run/settings.hpp"
 #include "qor/text/utf8.hpp"
 
 namespace {
@@ -592,9 +591,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ::unlink(reportPath.c_str());
   qor::harness::JunitFormatter formatter(reportPath);
-  const qor::harness::Settings settings;
   const qor::harness::TestName selected[] = {{input.suite, input.test}};
-  formatter.runStarted({selected, &settings, 0, 2});
+  formatter.runStarted({selected, 0, 2});
   const std::string unfinished = fileText(reportPath);
   checkUnfinished(unfinished, input);
 
@@ -609,7 +607,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   formatter.runEnded({0, 0, 0, firstWall, 0, false});
 
   // Only the last run's end writes the whole report; until then the unfinished one stands.
-  formatter.runStarted({selected, &settings, 1, 2});
+  formatter.runStarted({selected, 1, 2});
   require(fileText(reportPath) == unfinished, "the report was written before the last run ended");
   formatter.runEnded({0, 0, 0, secondWall, 1, true});
   const std::string written = fileText(reportPath);
