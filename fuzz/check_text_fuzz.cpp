@@ -1,9 +1,9 @@
 // Fuzzes the reading of a failed check's expression: the input is an expression text.
 // splitComparison must stay inside the text and name a comparison operator token that really
 // stands at the offset it reports; operandText must give the trimmed texts left and right of it,
-// literal exactly when a number or text literal; the failure line (checkFailureLine) must be the
-// place and fixed text around the expression. Known expressions from the splitter's table must
-// keep their answers.
+// literal exactly when a number or text literal or true, false or nullptr; the failure line
+// (checkFailureLine) must be the place and fixed text around the expression. Known expressions from
+// the splitter's table must keep their answers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -93,8 +93,9 @@ void checkOperand(std::string_view expression, const qor::harness::OperandText& 
           std::string(side) + " operand text is not the text at its offset: " + shown);
   require(operandText == withoutSpaces(expression.substr(begin, end - begin)),
           std::string(side) + " operand is not the trimmed text of its side: " + shown);
+  const bool keyword = operandText == "true" || operandText == "false" || operandText == "nullptr";
   require(operand.isLiteral == (qor::harness::isNumberLiteral(operandText) ||
-                                qor::harness::isTextLiteral(operandText)),
+                                qor::harness::isTextLiteral(operandText) || keyword),
           std::string(side) + " operand's literal flag is wrong: " + shown);
 }
 
