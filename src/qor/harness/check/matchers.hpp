@@ -31,7 +31,6 @@
 
 // The matchers' types and what they share; qor::match below names the ones a test writes.
 
-
 namespace qor::harness::matching {
 
 // Narrow and UTF-8 strings of every kind.

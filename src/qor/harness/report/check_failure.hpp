@@ -1,7 +1,7 @@
 // A failed check as a record: where it stands, what it says, its operands' values, each as its
 // report line shows it ("<text> was <value>"), and what a matcher wanted. The check fills it on
-// the failure's cold path and hands it to the failure sink (check/detail/failure_sink.hpp); formatters
-// receive it in a Failure.
+// the failure's cold path and hands it to the failure sink (check/detail/failure_sink.hpp);
+// formatters receive it in a Failure.
 #pragma once
 
 #include <cstdint>

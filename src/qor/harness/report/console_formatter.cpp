@@ -7,8 +7,8 @@
 #include <string>
 
 #include "qor/harness/report/detail/line_writer.hpp"
-#include "qor/harness/report/detail/terminal_safe.hpp"
 #include "qor/harness/report/detail/terminal.hpp"
+#include "qor/harness/report/detail/terminal_safe.hpp"
 #include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/frames.hpp"
 

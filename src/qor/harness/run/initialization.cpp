@@ -26,7 +26,8 @@ void ensureInitialized() {
   // Once registered, the console is wanted no more: the work is done once.
   if (state.wantsConsole()) {
     // A refused setting leaves here before anything is registered.
-    std::shared_ptr<OutputFormatter> formatter = QOR_AT(defaultConsoleFormatter(state.settings().console));
+    std::shared_ptr<OutputFormatter> formatter =
+        QOR_AT(defaultConsoleFormatter(state.settings().console));
     state.registerConsole(std::move(formatter));
   }
 }

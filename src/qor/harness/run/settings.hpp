@@ -12,7 +12,6 @@
 
 #include "qor/harness/report/console_settings.hpp"
 
-
 namespace qor::harness {
 
 // Run only the selected tests at positions k (from 0, in run order) with k % total == index.
@@ -71,4 +70,3 @@ struct Settings {
 };
 
 }  // namespace qor::harness
-
