@@ -1,4 +1,4 @@
-// The registry of file report formats: one line per format.
+// The registry of file report formats: one entry per format, with its variables.
 #include "qor/harness/report/detail/file_formats.hpp"
 
 #include "qor/harness/report/detail/junit_formatter.hpp"
@@ -8,9 +8,18 @@ namespace qor::harness {
 
 namespace {
 
+constexpr FileFormatVariable JunitVariables[] = {
+    {"QORTEST_REPORT_JUNIT", "also write a JUnit XML report to the path"},
+    {"QORTEST_JUNIT_XML", "as QORTEST_REPORT_JUNIT, when that is unset"},
+    {"XML_OUTPUT_FILE", "as QORTEST_REPORT_JUNIT, when neither QORTEST_ name is set", true},
+};
+constexpr FileFormatVariable TapVariables[] = {
+    {"QORTEST_REPORT_TAP", "also write a TAP version 13 report to the path"},
+};
+
 constexpr FileFormat Formats[] = {
-    {"JUNIT", "JUnit XML", makeJunitReport},
-    {"TAP", "TAP", makeTapReport},
+    {"JUNIT", "JUnit XML", makeJunitReport, JunitVariables},
+    {"TAP", "TAP", makeTapReport, TapVariables},
 };
 
 }  // namespace

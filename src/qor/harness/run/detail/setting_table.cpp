@@ -1,13 +1,14 @@
-// The table of settings. Each entry reads its own variable; the colour, the JUnit path and the
-// shard pair read their fallbacks with them, so that our own name wins while it is set. A report
-// file of a registered format is one entry here, whose reader names the format.
+// The table of settings. Each entry reads its own variable; the colour and the shard pair read
+// their fallbacks with them, so that our own name wins while it is set. The report files' entries
+// come from the registered formats, each format's variables read together.
 #include "qor/harness/run/detail/setting_table.hpp"
 
-#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "qor/harness/report/detail/file_formats.hpp"
 #include "qor/harness/run/detail/test_tags.hpp"
 
 namespace qor::harness {
@@ -85,27 +86,19 @@ void readFailIfNoTestSelected(SettingReader& reader, Settings& settings) {
   settings.failIfNoTestSelected = reader.present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
 }
 
-// The report of a registered format from the first of `names` that is set.
-void readReportFile(SettingReader& reader, Settings& settings, std::string_view format,
-                    std::initializer_list<const char*> names) {
-  for (const char* const name : names) {
-    const Variable variable = reader.read(name);
-    if (variable.text) {
-      if (std::optional<std::string> path = reader.path(variable)) {
-        settings.reportFiles.push_back(ReportFile{std::string(format), std::move(*path)});
+// Each registered format's report, from the first of its variables that is set.
+void readReportFiles(SettingReader& reader, Settings& settings) {
+  for (const FileFormat& format : fileFormats()) {
+    for (const FileFormatVariable& name : format.variables) {
+      const Variable variable = reader.read(name.name);
+      if (variable.text) {
+        if (std::optional<std::string> path = reader.path(variable)) {
+          settings.reportFiles.push_back(ReportFile{std::string(format.name), std::move(*path)});
+        }
+        break;
       }
-      return;
     }
   }
-}
-
-void readJunit(SettingReader& reader, Settings& settings) {
-  readReportFile(reader, settings, "JUNIT",
-                 {"QORTEST_REPORT_JUNIT", "QORTEST_JUNIT_XML", "XML_OUTPUT_FILE"});
-}
-
-void readTap(SettingReader& reader, Settings& settings) {
-  readReportFile(reader, settings, "TAP", {"QORTEST_REPORT_TAP"});
 }
 
 void readShard(SettingReader& reader, Settings& settings) {
@@ -181,7 +174,7 @@ void readPrematureExitFile(SettingReader& reader, Settings& settings) {
 
 using enum SettingGroup;
 
-constexpr SettingDefinition Table[] = {
+constexpr SettingDefinition BeforeReports[] = {
     {"QORTEST_OUTPUT_LVL", "PRINT_ALL|PRINT_FAILURES|PRINT_NONE", "PRINT_ALL",
      "which status lines the console prints: every test's, failed tests' only, or none", Console,
      readOutputLevel},
@@ -215,12 +208,10 @@ constexpr SettingDefinition Table[] = {
     {"QORTEST_FAIL_IF_NO_TEST_SELECTED", "set", "",
      "a run that selects no test says so on stderr and exits with 1", Run,
      readFailIfNoTestSelected},
-    {"QORTEST_REPORT_JUNIT", "<path>", "", "also write a JUnit XML report to the path", Reports,
-     readJunit, true},
-    {"QORTEST_JUNIT_XML", "<path>", "", "as QORTEST_REPORT_JUNIT, when that is unset", Reports,
-     nullptr, true},
-    {"QORTEST_REPORT_TAP", "<path>", "", "also write a TAP version 13 report to the path", Reports,
-     readTap, true},
+};
+
+// The report files' entries go here, then these.
+constexpr SettingDefinition AfterReports[] = {
     {"QORTEST_TOTAL_SHARDS", "<n>", "",
      "run the selected tests at positions k (from 0) with k mod n = QORTEST_SHARD_INDEX", Selection,
      readShard, true},
@@ -244,8 +235,10 @@ constexpr SettingDefinition Table[] = {
     {"QORTEST_SKIPPED_STATUS", "<n>", "",
      "exit with n (2 to 125) when every selected test was skipped and none failed", Run,
      readSkippedStatus},
-    {"XML_OUTPUT_FILE", "<path>", "", "as QORTEST_REPORT_JUNIT, when neither QORTEST_ name is set",
-     Runner, nullptr, true},
+};
+
+// The runners' spellings of report files go here, then these.
+constexpr SettingDefinition RunnerConventions[] = {
     {"TEST_TOTAL_SHARDS", "<n>", "", "as QORTEST_TOTAL_SHARDS, when neither of that pair is set",
      Runner, nullptr, true},
     {"TEST_SHARD_INDEX", "<i>", "", "as QORTEST_SHARD_INDEX, when neither of that pair is set",
@@ -258,9 +251,40 @@ constexpr SettingDefinition Table[] = {
      readPrematureExitFile},
 };
 
+// The report files' entries: each format's variables in the group they belong to, the first of
+// all reading every format's.
+std::vector<SettingDefinition> reportEntries(bool runnerConventions) {
+  std::vector<SettingDefinition> entries;
+  for (const FileFormat& format : fileFormats()) {
+    for (const FileFormatVariable& variable : format.variables) {
+      if (variable.runnerConvention == runnerConventions) {
+        const bool readsAll = !runnerConventions && entries.empty();
+        entries.push_back({variable.name, "<path>", "", variable.help,
+                           runnerConventions ? Runner : Reports,
+                           readsAll ? readReportFiles : nullptr, true});
+      }
+    }
+  }
+  return entries;
+}
+
+std::vector<SettingDefinition> wholeTable() {
+  std::vector<SettingDefinition> table(std::begin(BeforeReports), std::end(BeforeReports));
+  const std::vector<SettingDefinition> reports = reportEntries(false);
+  table.insert(table.end(), reports.begin(), reports.end());
+  table.insert(table.end(), std::begin(AfterReports), std::end(AfterReports));
+  const std::vector<SettingDefinition> runnerReports = reportEntries(true);
+  table.insert(table.end(), runnerReports.begin(), runnerReports.end());
+  table.insert(table.end(), std::begin(RunnerConventions), std::end(RunnerConventions));
+  return table;
+}
+
 }  // namespace
 
-std::span<const SettingDefinition> settingTable() noexcept { return Table; }
+std::span<const SettingDefinition> settingTable() {
+  static const std::vector<SettingDefinition> table = wholeTable();
+  return table;
+}
 
 std::string_view settingGroupName(SettingGroup group) noexcept {
   switch (group) {

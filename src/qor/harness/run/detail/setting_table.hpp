@@ -41,8 +41,9 @@ struct SettingDefinition {
   bool shapesListing = false;
 };
 
-// The settings in the order they are read and documented.
-std::span<const SettingDefinition> settingTable() noexcept;
+// The settings in the order they are read and documented. Made at the first call (the report
+// files' entries come from the registered formats); safe from any thread.
+std::span<const SettingDefinition> settingTable();
 
 // The name of a group, as help heads it.
 std::string_view settingGroupName(SettingGroup group) noexcept;
