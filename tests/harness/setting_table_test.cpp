@@ -83,7 +83,7 @@ TEST(SettingTableTest, EverySettingHasOneLineOfHelpAndTheUsageTextListsIt) {
 }
 
 TEST(SettingTableTest, TheDocumentationsTableIsTheTable) {
-  EXPECT_EQ(between(readSource("README.md"), "<!-- settings table"), markdownTable());
+  EXPECT_EQ(between(readSource("docs/running-tests.md"), "<!-- settings table"), markdownTable());
 }
 
 // qor_discover_tests unsets what would narrow, reorder or write files of its listing.
