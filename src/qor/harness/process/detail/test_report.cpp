@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "qor/harness/process/detail/test_watch.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/test_tags.hpp"
+#include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
