@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # Fails on an include that runs against the direction of the layers. The modules: text <- runtime
-# <- harness. Inside the harness: report <- check <- run (and the doors beside run at the top):
-# reports know no checks and no run, checks know the reports but not the run.
+# <- harness. Inside the harness: report <- check <- run <- process <- the doors (the files at the
+# harness's top: test.hpp, unittest.hpp, the entries that run suites, main.cpp). Reports know no
+# checks and no run; checks know the reports but not the run; the run in one process knows checks
+# and reports but not the processes that run tests elsewhere; those know everything below them,
+# and only the doors choose between one process and many. No folder below the doors includes one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# <folder> <forbidden include prefixes...>
+# A file at the harness's top, as an extended regular expression over the include's path.
+doors='qor/harness/[^/"]+"'
+# <folder> <forbidden include paths, as extended regular expressions...>
 rules=(
   "src/qor/text qor/runtime/ qor/harness/"
   "src/qor/runtime qor/harness/"
-  "src/qor/harness/report qor/harness/check/ qor/harness/run/ qor/harness/process/"
-  "src/qor/harness/check qor/harness/run/ qor/harness/process/"
+  "src/qor/harness/report qor/harness/check/ qor/harness/run/ qor/harness/process/ $doors"
+  "src/qor/harness/check qor/harness/run/ qor/harness/process/ $doors"
+  "src/qor/harness/run qor/harness/process/ $doors"
+  "src/qor/harness/process $doors"
 )
 status=0
 for rule in "${rules[@]}"; do
   read -r folder forbidden <<<"$rule"
   [ -d "$folder" ] || continue
-  for prefix in $forbidden; do
-    if grep -rn --include='*.hpp' --include='*.cpp' "#include \"$prefix" "$folder"; then
-      echo "layers: $folder must not include $prefix" >&2
+  for path in $forbidden; do
+    if grep -rnE --include='*.hpp' --include='*.cpp' "#include \"$path" "$folder"; then
+      [ "$path" = "$doors" ] && path="the harness's top-level files"
+      echo "layers: $folder must not include $path" >&2
       status=1
     fi
   done

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "qor/harness/check/detail/current_exception.hpp"
 #include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/unittest.hpp"
@@ -275,6 +276,73 @@ TEST(CurrentExceptionTypeNameTest, IsTheDynamicTypeOfTheExceptionBeingHandled) {
   } catch (...) {
     EXPECT_EQ(currentExceptionTypeName(), "int");
   }
+}
+
+// The exception being handled as the harness records it, and the name a check shows for it: the
+// system's own under the name it was raised with, with its trace; any other as foreign, by its
+// C++ type.
+TEST(CaptureCurrentExceptionTest, RecordsTheExceptionBeingHandled) {
+  using qor::harness::captureCurrentException;
+  using qor::harness::CapturedException;
+  using qor::harness::shownTypeName;
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string typeName;
+    std::string dynamicType;
+    std::string message;
+    bool foreign;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"the system's own",
+       [] {
+         QOR_MODULE_FRAME("capture_test");
+         QOR_AT(qor::runtime::raiseExceptionEx(qor::runtime::ValueError("bad"), "ValueError"));
+       },
+       "ValueError", "qor::runtime::ValueError", "bad", false, "ValueError"},
+      {"a std::exception", [] { throw std::out_of_range("far"); }, "<foreign exception>",
+       "std::out_of_range", "far", true, "std::out_of_range"},
+      {"a sliced one", [] { throw static_cast<const std::logic_error&>(DerivedError("cut")); },
+       "<foreign exception>", "std::logic_error", "cut", true, "std::logic_error"},
+      {"no std::exception", [] { throw 3; }, "<foreign exception>", "int", "", true, "int"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.raise();
+      FAIL() << "nothing raised";
+    } catch (...) {
+      const CapturedException captured = captureCurrentException();
+      EXPECT_EQ(captured.typeName, c.typeName);
+      EXPECT_EQ(captured.dynamicType, c.dynamicType);
+      EXPECT_EQ(captured.message, c.message);
+      EXPECT_EQ(captured.foreign, c.foreign);
+      EXPECT_EQ(shownTypeName(captured), c.shown);
+      const qor::runtime::Exception* own = qor::runtime::getCurrentException();
+      if (own != nullptr) {
+        // The trace recorded at the raise, and its text.
+        ASSERT_FALSE(captured.trace.empty());
+        EXPECT_EQ(captured.trace.size(), own->trace.size());
+        EXPECT_STREQ(captured.trace.back().procname, "capture_test");
+        EXPECT_NE(captured.stackTrace.find("capture_test"), std::string::npos);
+      } else {
+        EXPECT_TRUE(captured.trace.empty());
+        EXPECT_EQ(captured.stackTrace, "");
+      }
+    }
+  }
+}
+
+// A foreign exception whose C++ type is not known (one from another language) is shown under
+// the name that stands for every foreign exception.
+TEST(CaptureCurrentExceptionTest, AForeignExceptionOfUnknownTypeIsShownAsForeign) {
+  qor::harness::CapturedException captured;
+  captured.typeName = qor::runtime::ForeignExceptionName;
+  captured.foreign = true;
+  EXPECT_EQ(qor::harness::shownTypeName(captured), "<foreign exception>");
+  captured.dynamicType = "std::bad_alloc";
+  EXPECT_EQ(qor::harness::shownTypeName(captured), "std::bad_alloc");
 }
 
 // An unwanted exception is named by its dynamic type; the system's own by the name it was raised

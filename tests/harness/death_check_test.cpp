@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qor/harness/unittest.hpp"
+#include "qor/runtime/exceptions.hpp"
 #include "support/harness_fixture.hpp"
 
 namespace {
@@ -73,6 +74,14 @@ TEST_F(DeathCheckTest, EndsThatFailSayHowTheChildEnded) {
        "the child's end was std::runtime_error: \"jammed\" raised by the statement | the child's "
        "standard error was \"\" | wanted: an end other than exit status 0, with standard error "
        "matching \"\""},
+      {"the statement raises the system's own exception",
+       [] {
+         QOR_CHK_DIES(qor::runtime::raiseExceptionEx(qor::runtime::ValueError("bad"), "ValueError"),
+                      "");
+       },
+       "the child's end was qor::runtime::ValueError: \"bad\" raised by the statement"},
+      {"the statement raises no std::exception", [] { QOR_CHK_DIES(throw 3, ""); },
+       "the child's end was int raised by the statement"},
       {"a bad regex", [] { QOR_CHK_DIES(std::abort(), "(unclosed"); },
        "the child's end was not had: the regex is not valid: "},
   };

@@ -2,6 +2,7 @@
 // comes back field for field (null trace names and views into kept texts among them), a record
 // cut short anywhere is refused, and a test's events end at the done marker.
 #include "qor/harness/process/detail/event_channel.hpp"
+#include "qor/harness/report/detail/failure_record.hpp"
 
 #include <gtest/gtest.h>
 

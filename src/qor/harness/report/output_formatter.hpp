@@ -88,7 +88,7 @@ struct RunSummary {
 
 // An exception captured in a test. `typeName` is the name recorded at the raise for the system's
 // own exceptions and "<foreign exception>" for others, as the console shows it; `dynamicType`
-// is the demangled C++ type of a foreign exception when it is known. `trace` is the recorded
+// is the exception's demangled C++ type when it is known. `trace` is the recorded
 // traceback, outermost first (empty for foreign exceptions), and `stackTrace` its text.
 struct CapturedException {
   std::string typeName{};

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "qor/harness/check/detail/context_lines.hpp"
+#include "qor/harness/check/detail/current_exception.hpp"
 #include "qor/harness/check/detail/failure_sink.hpp"
 #include "qor/harness/check/detail/test_control.hpp"
-#include "qor/harness/check/detail/type_name.hpp"
 #include "qor/harness/report/check_failure.hpp"
 #include "qor/runtime/exceptions.hpp"
 
@@ -47,22 +47,6 @@ void report(CheckFailure failure, std::vector<std::string> unwound = {}) {
   sink.checkFailed(std::move(report));
   if (fatal && sink.fatalCheckMayThrow()) {
     throw TestAborted{};
-  }
-}
-
-// The type name and message of the exception being handled.
-std::pair<std::string, std::string> raisedTypeAndMessage() {
-  std::string message = runtime::getCurrentExceptionMsg();
-  try {
-    throw;
-  } catch (const runtime::Exception& e) {
-    return {std::string(exceptionTypeName(&e)), std::move(message)};
-  } catch (...) {
-    std::string typeName = currentExceptionTypeName();
-    if (typeName.empty()) {
-      typeName = exceptionTypeName(nullptr);
-    }
-    return {std::move(typeName), std::move(message)};
   }
 }
 
@@ -162,15 +146,15 @@ void reportNothingRaised(const CheckSite& site, bool fatal) {
 
 void reportUnwantedRaise(const CheckSite& site, bool fatal) {
   rethrowIfTestControl();
-  auto [typeName, message] = raisedTypeAndMessage();
+  const CapturedException raised = captureCurrentException();
   CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
   // The message quoted like any string value, so that its spaces and control bytes show.
   std::string value = "raised";
-  if (!message.empty()) {
+  if (!raised.message.empty()) {
     value += ": ";
-    appendValueText(value, std::string_view(message));
+    appendValueText(value, std::string_view(raised.message));
   }
-  addOperand(failure, typeName, std::move(value));
+  addOperand(failure, shownTypeName(raised), std::move(value));
   report(std::move(failure), takeUnwoundContextLines());
 }
 

@@ -1,7 +1,6 @@
 // The death checks: the fork, the child's side, and the judgement of how it ended. The regex is
 // compiled here, in the library, so that a test file pays nothing for <regex>.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +17,10 @@
 
 #include "qor/harness/check/death.hpp"
 #include "qor/harness/check/detail/check_report.hpp"
+#include "qor/harness/check/detail/current_exception.hpp"
 #include "qor/harness/check/detail/failure_sink.hpp"
-#include "qor/harness/check/detail/type_name.hpp"
 #include "qor/runtime/checked_write.hpp"
+#include "qor/runtime/detail/signal_name.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/text/digitsutils.hpp"
 
@@ -41,12 +41,11 @@ void closeBoth(int (&pipe)[2]) noexcept {
   ::close(pipe[1]);
 }
 
+// "signal SIGABRT", or "signal 64" for a number without a name.
 std::string signalText(int signal) {
-  const char* abbreviation = ::sigabbrev_np(signal);
   std::string text = "signal ";
-  if (abbreviation != nullptr) {
-    text += "SIG";
-    text += abbreviation;
+  if (const char* name = runtime::signalName(signal)) {
+    text += name;
   } else {
     text::addInt(text, signal);
   }
@@ -66,12 +65,13 @@ std::string signalText(int signal) {
   try {
     statement(context);
   } catch (...) {
-    std::string typeName = currentExceptionTypeName();
-    mark = std::string(1, RaisedMark) + (typeName.empty() ? "<foreign exception>" : typeName);
-    const std::string message = runtime::getCurrentExceptionMsg();
-    if (!message.empty()) {
+    // Named by its C++ type, the system's own exceptions too.
+    const CapturedException raised = captureCurrentException();
+    mark = std::string(1, RaisedMark) +
+           (raised.dynamicType.empty() ? runtime::ForeignExceptionName : raised.dynamicType);
+    if (!raised.message.empty()) {
       mark += ": ";
-      appendValueText(mark, std::string_view(message));
+      appendValueText(mark, std::string_view(raised.message));
     }
   }
   // What the statement wrote goes out now: _exit flushes nothing.

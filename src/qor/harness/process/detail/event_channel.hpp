@@ -8,34 +8,23 @@
 // checked by inode before each write, so it is never confused with a file the test opened under
 // its number; a failure that cannot go through it goes to the child's standard error, which the
 // parent shows as the failed test's output.
+//
+// The events are records as report/detail/failure_record.hpp makes them: a failure's record for
+// each failure, an end record for the test's end, and a marker after them.
 #pragma once
-
-#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "qor/harness/report/detail/failure_record.hpp"
 #include "qor/harness/report/output_formatter.hpp"
+#include "qor/harness/run/detail/own_descriptors.hpp"
 
 namespace qor::harness {
-
-// The descriptor moved to a number far above those a program opens one after the other (closed
-// under its old number), or left where it is when that fails; close-on-exec either way.
-int movedHighDescriptor(int fd) noexcept;
-// What a descriptor names, as fstat tells it (two open files never share one); all zero when it
-// names nothing. And whether it still names that.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-FileIdentity identityOf(int fd) noexcept;
-bool stillNames(int fd, FileIdentity identity) noexcept;
 
 // A test's verdict as its process keeps it in memory shared with the parent.
 struct SharedVerdict {
@@ -70,12 +59,6 @@ class EventWriter final : public OutputFormatter {
   SharedVerdict* verdict_ = nullptr;
 };
 
-// A failure read back, with the texts its views point into.
-struct ReceivedFailure {
-  Failure failure;
-  std::deque<std::string> texts;
-};
-
 // What a test's process sent for a test; `ended` is false when it died before testEnded, `done`
 // when the marker after the test's events came.
 struct ChildReport {
@@ -90,11 +73,5 @@ struct ChildReport {
 // Reads the events up to the done marker; a record cut short by the process's death is left
 // out.
 ChildReport readChildReport(std::string_view bytes);
-
-// One failure's record, in the encoding of the events, and the failure read back from it (null
-// when the record is cut short or is not a failure's). For a failure passed on from one process
-// to another by other roads.
-std::string failureRecord(const Failure& failure);
-std::unique_ptr<ReceivedFailure> readFailureRecord(std::string_view bytes);
 
 }  // namespace qor::harness

@@ -18,8 +18,9 @@
 #include <new>
 #include <utility>
 
-#include "qor/harness/process/detail/test_watch.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/own_descriptors.hpp"
+#include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/exit.hpp"

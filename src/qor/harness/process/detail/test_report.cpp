@@ -1,51 +1,29 @@
 #include "qor/harness/process/detail/test_report.hpp"
 
-#include <signal.h>
 #include <sys/wait.h>
 
 #include <string>
 #include <utility>
 
-#include "qor/harness/process/detail/test_watch.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/test_tags.hpp"
+#include "qor/harness/run/detail/test_watch.hpp"
+#include "qor/runtime/detail/signal_name.hpp"
 #include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
 
 namespace {
 
-std::string signalName(int signal) {
-  switch (signal) {
-    case SIGSEGV:
-      return "SIGSEGV";
-    case SIGABRT:
-      return "SIGABRT";
-    case SIGFPE:
-      return "SIGFPE";
-    case SIGILL:
-      return "SIGILL";
-    case SIGBUS:
-      return "SIGBUS";
-    case SIGKILL:
-      return "SIGKILL";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGALRM:
-      return "SIGALRM";
-    case SIGTRAP:
-      return "SIGTRAP";
-    case SIGSYS:
-      return "SIGSYS";
-    default:
-      break;
+// "SIGSEGV", or "signal 64" for a number without a name.
+std::string signalText(int signal) {
+  if (const char* name = runtime::signalName(signal)) {
+    return name;
   }
-  std::string name = "signal ";
-  text::addInt(name, signal);
-  return name;
+  std::string text = "signal ";
+  text::addInt(text, signal);
+  return text;
 }
 
 // The failures that the test's process counted but whose records did not come.
@@ -84,7 +62,7 @@ std::string deathOf(const TestRecord& record, bool ended) {
     return "timed out after " + timeout->text + " s";
   }
   if (WIFSIGNALED(status)) {
-    return "died: killed by " + signalName(WTERMSIG(status));
+    return "died: killed by " + signalText(WTERMSIG(status));
   }
   if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     return {};

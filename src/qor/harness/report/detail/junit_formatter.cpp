@@ -143,9 +143,11 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
       // A test whose process died is an error: the line says how, the text holds its report.
       current.error = Problem{"died", failure.death};
     } else if (failure.exception && !current.error) {
+      // The system's own exceptions by the name they were raised with, others by their C++ type.
       const CapturedException& exception = *failure.exception;
       current.error =
-          Problem{exception.dynamicType.empty() ? exception.typeName : exception.dynamicType,
+          Problem{exception.foreign && !exception.dynamicType.empty() ? exception.dynamicType
+                                                                      : exception.typeName,
                   exception.message};
     } else if (!failure.exception && failure.death.empty() && !current.failure) {
       std::string message = failure.check   ? checkFailureLine(*failure.check)

@@ -15,42 +15,23 @@
 
 #include "qor/harness/check/detail/check_site.hpp"
 #include "qor/harness/check/detail/context_lines.hpp"
+#include "qor/harness/check/detail/current_exception.hpp"
 #include "qor/harness/check/detail/test_control.hpp"
-#include "qor/harness/check/detail/type_name.hpp"
-#include "qor/harness/process/detail/test_watch.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
 #include "qor/harness/run/detail/test_tags.hpp"
+#include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/harness/run/initialization.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
-#include "qor/runtime/trace_text.hpp"
 
 namespace qor::harness {
 
 namespace {
-
-// The exception being handled, as a failure records it.
-CapturedException capturedException() {
-  CapturedException captured;
-  captured.message = runtime::getCurrentExceptionMsg();
-  try {
-    throw;
-  } catch (const runtime::Exception& e) {
-    captured.typeName = exceptionTypeName(&e);
-    captured.trace = e.trace;
-    captured.stackTrace = runtime::getStackTrace(&e);
-  } catch (...) {
-    captured.typeName = exceptionTypeName(nullptr);
-    captured.foreign = true;
-    captured.dynamicType = currentExceptionTypeName();
-  }
-  return captured;
-}
 
 // The capture branch; runs inside the handler of the exception. Returns what the branch itself
 // raised, to be held through the closing steps.
@@ -60,7 +41,7 @@ std::exception_ptr captureException(RunningTest& test) noexcept {
     failure.sections = std::exchange(test.unwoundSections, {});
     failure.messages = takeUnwoundContextLines();
     failure.check = std::exchange(test.interruptedCheck, std::nullopt);
-    failure.exception = capturedException();
+    failure.exception = captureCurrentException();
     reportFailure(std::move(failure));
     return nullptr;
   } catch (...) {

@@ -2,7 +2,7 @@
 // watch was armed, the frame stack and a lock-free flag, and ends with _exit: it allocates, locks
 // and flushes nothing. The watchdog's own report, made while other threads may hold any lock,
 // keeps to the same: the prepared line, write(2) and _exit.
-#include "qor/harness/process/detail/test_watch.hpp"
+#include "qor/harness/run/detail/test_watch.hpp"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,7 +1,8 @@
 // The entries of the run protocol: a run of one suite, and a run of every suite with what the
 // settings add around it (the listing, the formatters they ask for, repetition, the complaint
-// about an empty selection).
-#include "qor/harness/run/run_protocol.hpp"
+// about an empty selection). They stand above the run and the processes, choosing between a run
+// in this process and one in others.
+#include "qor/harness/run/run_suites.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -34,16 +35,6 @@ void reportNoTestSelected() {
 bool runsInProcesses(const Settings& settings) { return settings.isolate || settings.jobs; }
 
 }  // namespace
-
-void testEnded(const TestResult& testResult) {
-  QOR_FRAME();
-  QOR_AT(deliverToFormatters([&](OutputFormatter& formatter) { formatter.testEnded(testResult); }));
-}
-
-void suiteEnded() {
-  QOR_FRAME();
-  QOR_AT(deliverToFormatters([](OutputFormatter& formatter) { formatter.suiteEnded(); }));
-}
 
 void runSuite(const Suite& suite) {
   // Outside the suite's protection: if it raises, no formatter hears of the suite.
