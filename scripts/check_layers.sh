@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fails on an include that runs against the direction of the layers. The modules: text <- runtime
-# <- harness. Inside the harness: report <- check <- run <- process <- the doors (the files at the
-# harness's top: test.hpp, unittest.hpp, the entries that run suites, main.cpp). Reports know no
-# checks and no run; checks know the reports but not the run; the run in one process knows checks
-# and reports but not the processes that run tests elsewhere; those know everything below them,
-# and only the doors choose between one process and many. No folder below the doors includes one.
+# <- harness. Inside the harness: report <- check <- process <- run <- the doors (the files at the
+# harness's top: test.hpp, unittest.hpp, main.cpp). Reports know no checks and no run; checks know
+# the reports and hand failures to a sink that the run implements; the means of running tests in
+# other processes know the reports' records and nothing of the run, which hands them what to run
+# in a test's process; the run uses them all. No folder below the doors includes one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,8 +16,8 @@ rules=(
   "src/qor/runtime qor/harness/"
   "src/qor/harness/report qor/harness/check/ qor/harness/run/ qor/harness/process/ $doors"
   "src/qor/harness/check qor/harness/run/ qor/harness/process/ $doors"
-  "src/qor/harness/run qor/harness/process/ $doors"
-  "src/qor/harness/process $doors"
+  "src/qor/harness/process qor/harness/run/ $doors"
+  "src/qor/harness/run $doors"
 )
 status=0
 for rule in "${rules[@]}"; do

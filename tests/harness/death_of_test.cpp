@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qor/harness/process/detail/test_report.hpp"
+#include "qor/harness/run/detail/process_test_report.hpp"
 
 namespace qor::harness {
 namespace {

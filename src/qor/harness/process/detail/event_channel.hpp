@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/harness/process/detail/own_descriptors.hpp"
 #include "qor/harness/report/detail/failure_record.hpp"
 #include "qor/harness/report/output_formatter.hpp"
-#include "qor/harness/run/detail/own_descriptors.hpp"
 
 namespace qor::harness {
 

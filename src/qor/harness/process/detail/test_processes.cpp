@@ -18,9 +18,8 @@
 #include <new>
 #include <utility>
 
-#include "qor/harness/run/detail/harness_state.hpp"
-#include "qor/harness/run/detail/own_descriptors.hpp"
-#include "qor/harness/run/detail/test_watch.hpp"
+#include "qor/harness/process/detail/own_descriptors.hpp"
+#include "qor/harness/process/detail/test_watch.hpp"
 #include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/exit.hpp"
@@ -84,9 +83,11 @@ SharedVerdicts::SharedVerdicts(std::size_t count)
 
 SharedVerdicts::~SharedVerdicts() { ::munmap(verdicts_, size_); }
 
-TestProcesses::TestProcesses(const ProcessOptions& options, std::size_t tests, RunTestAt runTestAt)
+TestProcesses::TestProcesses(const ProcessOptions& options, std::size_t tests, RunTestAt runTestAt,
+                             EnterTestProcess enterTestProcess)
     : options_(options),
       runTestAt_(std::move(runTestAt)),
+      enterTestProcess_(std::move(enterTestProcess)),
       records_(tests, TestRecord(options.outputLimit)),
       verdicts_(tests) {
   options_.jobs = std::max<std::size_t>(options_.jobs, 1);
@@ -209,14 +210,9 @@ void TestProcesses::runInChild(std::optional<std::size_t> only, int commands, in
   ::dup2(output, STDOUT_FILENO);
   ::dup2(output, STDERR_FILENO);
   ::close(output);
-  HarnessState& state = harnessState();
   const auto writer = std::make_shared<EventWriter>(events);
-  state.replaceFormatters({writer});
-  Settings settings = state.settings();
-  // The parent decides what a failure ends.
-  settings.abortOnError = false;
-  state.useSettings(std::move(settings));
-  if (state.settings().timeout) {
+  enterTestProcess_(writer);
+  if (options_.limit) {
     setTimedOutStatus(TimedOutStatus);
   }
   const auto runOne = [&](std::size_t position) {

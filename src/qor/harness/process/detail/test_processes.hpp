@@ -64,6 +64,9 @@ class SharedVerdicts {
 
 // Runs the test at a position of the plan in the calling process as a run in one process does.
 using RunTestAt = std::function<void(std::size_t position)>;
+// Makes a just-forked test process report to `events` alone, the events its parent reads, and
+// leaves to the parent what a failure ends.
+using EnterTestProcess = std::function<void(std::shared_ptr<OutputFormatter> events)>;
 
 struct ProcessOptions {
   std::size_t jobs = 1;
@@ -75,7 +78,8 @@ struct ProcessOptions {
 
 class TestProcesses {
  public:
-  TestProcesses(const ProcessOptions& options, std::size_t tests, RunTestAt runTestAt);
+  TestProcesses(const ProcessOptions& options, std::size_t tests, RunTestAt runTestAt,
+                EnterTestProcess enterTestProcess);
   // Ends every process's group and waits for each process: an exception leaves none behind.
   ~TestProcesses();
   TestProcesses(const TestProcesses&) = delete;
@@ -120,6 +124,7 @@ class TestProcesses {
 
   ProcessOptions options_;
   RunTestAt runTestAt_;
+  EnterTestProcess enterTestProcess_;
   std::vector<TestRecord> records_;
   SharedVerdicts verdicts_;
   const LoopSignals signals_;

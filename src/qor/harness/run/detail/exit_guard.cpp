@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "qor/harness/process/detail/test_error_line.hpp"
 #include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
-#include "qor/harness/run/detail/test_error_line.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/text/digitsutils.hpp"

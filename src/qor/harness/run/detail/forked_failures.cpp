@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/harness/process/detail/own_descriptors.hpp"
 #include "qor/harness/report/detail/failure_record.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
-#include "qor/harness/run/detail/own_descriptors.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/text/digitsutils.hpp"
 

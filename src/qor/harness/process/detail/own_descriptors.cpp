@@ -1,5 +1,5 @@
 // Moving a descriptor high and telling what it names, through fcntl and fstat only.
-#include "qor/harness/run/detail/own_descriptors.hpp"
+#include "qor/harness/process/detail/own_descriptors.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
 // The parent's loop: start tests while processes are free, wait for what comes, report the
 // finished tests in run order with their suites' starts and ends; the abort setting's end and
 // the end at an interrupt.
-#include "qor/harness/process/detail/process_run.hpp"
+#include "qor/harness/run/detail/process_run.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "qor/harness/process/detail/test_processes.hpp"
-#include "qor/harness/process/detail/test_report.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/process_test_report.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
 #include "qor/harness/run/detail/suite_run.hpp"
@@ -27,6 +27,16 @@ struct PlanEntry {
   std::size_t suite;
   const TestCase* test;
 };
+
+// A test's process reports its events to the parent alone; the parent decides what a failure
+// ends.
+void enterTestProcess(std::shared_ptr<OutputFormatter> events) {
+  HarnessState& state = harnessState();
+  state.replaceFormatters({std::move(events)});
+  Settings settings = state.settings();
+  settings.abortOnError = false;
+  state.useSettings(std::move(settings));
+}
 
 class ProcessRun {
  public:
@@ -49,11 +59,12 @@ class ProcessRun {
       options.limit = settings.timeout->limit;
     }
     options.outputLimit = settings.outputLimit;
-    TestProcesses processes(options, entries_.size(), [this](std::size_t position) {
+    const auto runTestAt = [this](std::size_t position) {
       const PlanEntry& entry = entries_[position];
       RunSummary tally;
       runTest(names_[entry.suite], *plan_[entry.suite].suite, *entry.test, callerLine_, tally);
-    });
+    };
+    TestProcesses processes(options, entries_.size(), runTestAt, enterTestProcess);
     try {
       drive(processes);
       passSuitesBefore(plan_.size());

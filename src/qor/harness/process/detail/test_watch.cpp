@@ -2,7 +2,7 @@
 // watch was armed, the frame stack and a lock-free flag, and ends with _exit: it allocates, locks
 // and flushes nothing. The watchdog's own report, made while other threads may hold any lock,
 // keeps to the same: the prepared line, write(2) and _exit.
-#include "qor/harness/run/detail/test_watch.hpp"
+#include "qor/harness/process/detail/test_watch.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "qor/harness/run/detail/test_error_line.hpp"
+#include "qor/harness/process/detail/test_error_line.hpp"
 #include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/signals.hpp"
 

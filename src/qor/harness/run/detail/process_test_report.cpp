@@ -1,14 +1,16 @@
-#include "qor/harness/process/detail/test_report.hpp"
+// A test that ran in another process, reported in the parent: its failures as they came, the
+// failures counted but lost, how its process died or what it printed, and its end.
+#include "qor/harness/run/detail/process_test_report.hpp"
 
 #include <sys/wait.h>
 
 #include <string>
 #include <utility>
 
+#include "qor/harness/process/detail/test_watch.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/test_tags.hpp"
-#include "qor/harness/run/detail/test_watch.hpp"
 #include "qor/runtime/detail/signal_name.hpp"
 #include "qor/text/digitsutils.hpp"
 

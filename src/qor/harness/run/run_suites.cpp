@@ -1,17 +1,16 @@
 // The entries of the run protocol: a run of one suite, and a run of every suite with what the
 // settings add around it (the listing, the formatters they ask for, repetition, the complaint
-// about an empty selection). They stand above the run and the processes, choosing between a run
-// in this process and one in others.
+// about an empty selection), each in this process or in others as the settings choose.
 #include "qor/harness/run/run_suites.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
-#include "qor/harness/process/detail/process_run.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/listing.hpp"
+#include "qor/harness/run/detail/process_run.hpp"
 #include "qor/harness/run/detail/run_order.hpp"
 #include "qor/harness/run/detail/setting_formatters.hpp"
 #include "qor/harness/run/detail/suite_run.hpp"
