@@ -399,6 +399,45 @@ TEST_F(CheckFormsTest, NearShowsAllThreeValues) {
             at(line + 2, 17, "std::numeric_limits<double>::quiet_NaN() is within 1.0 of 0.0"));
 }
 
+// A check form of its own, written as a project adds one: its site, and on failure the generic
+// report with its operands and what it wanted.
+template <class T>
+void verifyEven(const qor::harness::CheckSite& site, bool fatal, const char* text, const T& value) {
+  if (value % 2 != 0) {
+    qor::harness::reportCheckFailure(site, fatal, {{text, qor::harness::valueText(value)}},
+                                     "an even number");
+  }
+}
+#define CHK_EVEN(value)                                                    \
+  do {                                                                     \
+    QOR_CHECK_SITE_(qorCheckSite_, "CHK_EVEN", #value, #value " is even"); \
+    QOR_AT(verifyEven(qorCheckSite_, false, #value, (value)));             \
+  } while (false)
+#define REQUIRE_EVEN(value)                                                    \
+  do {                                                                         \
+    QOR_CHECK_SITE_(qorCheckSite_, "REQUIRE_EVEN", #value, #value " is even"); \
+    QOR_AT(verifyEven(qorCheckSite_, true, #value, (value)));                  \
+  } while (false)
+
+TEST_F(CheckFormsTest, AFormOfItsOwnReportsThroughTheGenericFailure) {
+  const int rounds = 3;
+  bool after = false;
+  int line = 0;
+  const auto failures = failureLinesOf([&] {
+    line = __LINE__ + 1;
+    CHK_EVEN(rounds + 1);
+    CHK_EVEN(rounds);
+    REQUIRE_EVEN(rounds * 5);
+    after = true;
+  });
+  ASSERT_EQ(failures.size(), 2U);
+  EXPECT_EQ(failures[0],
+            at(line + 1, 13, "rounds is even") + " | rounds was 3 | wanted: an even number");
+  EXPECT_EQ(failures[1], at(line + 2, 17, "rounds * 5 is even") +
+                             " | rounds * 5 was 15 | wanted: an even number");
+  EXPECT_FALSE(after);
+}
+
 TEST_F(CheckFormsTest, EventsCarryTheirFields) {
   const double rate = 1.0;
   int line = 0;

@@ -109,39 +109,40 @@ void reportNegatedUnaryFailure(const CheckSite& site, bool fatal) {
   report(std::move(failure));
 }
 
+void reportCheckFailure(const CheckSite& site, bool fatal, std::vector<OperandValue> operands,
+                        std::string wanted) {
+  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
+  failure.operands = std::move(operands);
+  failure.wanted = std::move(wanted);
+  report(std::move(failure));
+}
+
 void reportNearFailure(const CheckSite& site, std::string_view actualText,
                        std::string_view expectedText, std::string_view toleranceText,
                        std::string actual, std::string expected, std::string tolerance) {
-  CheckFailure failure = failureAt(site, site.expressionColumn, false);
-  addOperand(failure, actualText, std::move(actual));
-  addOperand(failure, expectedText, std::move(expected));
-  addOperand(failure, toleranceText, std::move(tolerance));
-  report(std::move(failure));
+  reportCheckFailure(site, false,
+                     {{std::string(actualText), std::move(actual)},
+                      {std::string(expectedText), std::move(expected)},
+                      {std::string(toleranceText), std::move(tolerance)}});
 }
 
 void reportMatchFailure(const CheckSite& site, bool fatal, std::string_view valueExpression,
                         std::string value, std::string wanted) {
-  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
-  addOperand(failure, valueExpression, std::move(value));
-  failure.wanted = std::move(wanted);
-  report(std::move(failure));
+  reportCheckFailure(site, fatal, {{std::string(valueExpression), std::move(value)}},
+                     std::move(wanted));
 }
 
 void reportDeathFailure(const CheckSite& site, bool fatal, std::string ended,
                         std::optional<std::string> standardError, std::string wanted) {
-  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
-  addOperand(failure, "the child's end", std::move(ended));
+  std::vector<OperandValue> operands{{"the child's end", std::move(ended)}};
   if (standardError) {
-    addOperand(failure, "the child's standard error", std::move(*standardError));
+    operands.push_back({"the child's standard error", std::move(*standardError)});
   }
-  failure.wanted = std::move(wanted);
-  report(std::move(failure));
+  reportCheckFailure(site, fatal, std::move(operands), std::move(wanted));
 }
 
 void reportNothingRaised(const CheckSite& site, bool fatal) {
-  CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
-  addOperand(failure, "nothing", "raised");
-  report(std::move(failure));
+  reportCheckFailure(site, fatal, {{"nothing", "raised"}});
 }
 
 void reportUnwantedRaise(const CheckSite& site, bool fatal) {

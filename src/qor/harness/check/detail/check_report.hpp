@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qor/harness/check/detail/check_site.hpp"
 #include "qor/harness/check/detail/expression_text.hpp"
 #include "qor/harness/check/operand_text.hpp"
+#include "qor/harness/report/check_failure.hpp"
 
 #include "qor/runtime/detail/system_macros_push.hpp"
 
@@ -24,6 +26,11 @@ std::string valueText(const T& value) {
   return text;
 }
 
+// The failure of any check form, placed at the site's expression: one line per operand
+// ("<text> was <value>", in order) and, when `wanted` is not empty, "wanted: <wanted>". A new form
+// of check reports through this; the forms below are its common cases.
+void reportCheckFailure(const CheckSite& site, bool fatal, std::vector<OperandValue> operands,
+                        std::string wanted = {});
 // A comparison `op` that did not hold. When the text splits at that operator, each operand line
 // names its text (literals get none); otherwise no text could be named for certain, and the
 // lines say "left operand" and "right operand" at the expression's first column.
