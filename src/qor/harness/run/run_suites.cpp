@@ -33,6 +33,15 @@ void reportNoTestSelected() {
 // Whether the tests run in processes other than this one: workers, or a fresh one per test.
 bool runsInProcesses(const Settings& settings) { return settings.isolate || settings.jobs; }
 
+// The listing that QORTEST_LIST asks for in place of a run.
+void listPlan(const SuitePlan& plan, const Settings& settings) {
+  if (settings.listTags) {
+    listPlannedTags(plan);
+  } else {
+    listPlannedTests(plan, settings.listExact);
+  }
+}
+
 }  // namespace
 
 void runSuite(const Suite& suite) {
@@ -41,11 +50,7 @@ void runSuite(const Suite& suite) {
   const Settings& settings = harnessState().settings();
   const SuitePlan plan = planSuites({&suite}, settings);
   if (settings.list) {
-    if (settings.listTags) {
-      listPlannedTags(plan);
-    } else {
-      listPlannedTests(plan, settings.listExact);
-    }
+    listPlan(plan, settings);
     return;
   }
   RunSummary tally;
@@ -62,11 +67,7 @@ void runAllSuites(UnselectedSuites unselected) {
   const Settings& settings = harnessState().settings();
   const SuitePlan plan = planSuites(suitesInRunOrder(), settings);
   if (settings.list) {
-    if (settings.listTags) {
-      listPlannedTags(plan);
-    } else {
-      listPlannedTests(plan, settings.listExact);
-    }
+    listPlan(plan, settings);
     return;
   }
   attachSettingFormatters(settings);
