@@ -301,6 +301,12 @@ Input readInput(const std::uint8_t* data, std::size_t size) {
   return input;
 }
 
+// The model's foreign exception: its recorded type reads as qor records one from outside its
+// hierarchy ("<foreign exception>"), here anything in angle brackets' first place.
+bool isForeign(std::string_view exceptionType) {
+  return !exceptionType.empty() && exceptionType.front() == '<';
+}
+
 // What one failure report carries, as the fuzz input gives it and as the Failure is built.
 struct Report {
   std::vector<std::string> sections;
@@ -330,6 +336,7 @@ qor::harness::Failure failureOf(const Report& report) {
     qor::harness::CapturedException exception;
     exception.typeName = report.exceptionType;
     exception.dynamicType = report.dynamicType;
+    exception.foreign = isForeign(report.exceptionType);
     exception.message = report.exceptionMessage;
     exception.stackTrace = report.stackTrace;
     failure.exception = std::move(exception);
@@ -428,8 +435,11 @@ Problem modelProblem(const std::vector<Report>& reports) {
   }
   if (firstError != nullptr) {
     problem.isError = true;
+    // A foreign exception is named by its C++ type when that is known.
     const std::string& type =
-        firstError->dynamicType.empty() ? firstError->exceptionType : firstError->dynamicType;
+        isForeign(firstError->exceptionType) && !firstError->dynamicType.empty()
+            ? firstError->dynamicType
+            : firstError->exceptionType;
     if (!type.empty()) {
       problem.type = type;
     }
