@@ -2,6 +2,7 @@
 #include "qor/harness/run/detail/setting_reader.hpp"
 
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "qor/harness/check/operand_text.hpp"
@@ -34,40 +35,47 @@ void SettingReader::refuse(std::string_view name, std::string_view value,
   }
 }
 
-std::optional<std::uint64_t> SettingReader::number(const Variable& variable, std::uint64_t least) {
+namespace {
+
+// The variable's whole number when it lies in [least, most]; otherwise it is refused: not a
+// number, or out of range with what `outOfRange` says of the parsed value.
+template <class OutOfRange>
+std::optional<std::uint64_t> numberWithin(SettingReader& reader, const Variable& variable,
+                                          std::uint64_t least, std::uint64_t most,
+                                          OutOfRange outOfRange) {
   const auto& [name, text] = variable;
   if (!text) {
     return std::nullopt;
   }
   const WholeNumber parsed = wholeNumber(*text);
   if (parsed.kind == WholeNumber::Kind::NotANumber) {
-    refuse(name, *text, "is not a whole number");
-  } else if (parsed.kind == WholeNumber::Kind::TooLarge) {
-    refuse(name, *text, "is too large");
-  } else if (parsed.value < least) {
-    refuse(name, *text, least == 1 ? "must be at least 1" : "is too small");
+    reader.refuse(name, *text, "is not a whole number");
+  } else if (parsed.kind == WholeNumber::Kind::TooLarge || parsed.value < least ||
+             parsed.value > most) {
+    reader.refuse(name, *text, outOfRange(parsed));
   } else {
     return parsed.value;
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::uint64_t> SettingReader::number(const Variable& variable, std::uint64_t least) {
+  return numberWithin(*this, variable, least, std::numeric_limits<std::uint64_t>::max(),
+                      [least](const WholeNumber& parsed) -> std::string {
+                        if (parsed.kind == WholeNumber::Kind::TooLarge) {
+                          return "is too large";
+                        }
+                        return least == 1 ? "must be at least 1" : "is too small";
+                      });
+}
+
 std::optional<std::uint64_t> SettingReader::numberIn(const Variable& variable, std::uint64_t least,
                                                      std::uint64_t most) {
-  const auto& [name, text] = variable;
-  if (!text) {
-    return std::nullopt;
-  }
-  const WholeNumber parsed = wholeNumber(*text);
-  if (parsed.kind == WholeNumber::Kind::NotANumber) {
-    refuse(name, *text, "is not a whole number");
-  } else if (parsed.kind == WholeNumber::Kind::TooLarge || parsed.value < least ||
-             parsed.value > most) {
-    refuse(name, *text, "must be from " + std::to_string(least) + " to " + std::to_string(most));
-  } else {
-    return parsed.value;
-  }
-  return std::nullopt;
+  return numberWithin(*this, variable, least, most, [least, most](const WholeNumber&) {
+    return "must be from " + std::to_string(least) + " to " + std::to_string(most);
+  });
 }
 
 std::optional<Timeout> SettingReader::seconds(const Variable& variable) {
