@@ -132,6 +132,10 @@ void TestProcesses::start(std::size_t position) {
   auto idle = std::find_if(processes_.begin(), processes_.end(),
                            [](const Process& p) { return !p.reaped && !p.running; });
   Process& worker = idle != processes_.end() ? *idle : fork(std::nullopt);
+  // Only the time the test runs counts, not the worker's start; taken before the send, so that the
+  // worker's own watch never starts before it (a worker may run the test before the send returns),
+  // and a test that its watch timed out has run its limit by this clock too.
+  record.startedAt = ProcessClock::now();
   const std::uint64_t command = position;
   // A send, not a write: a worker that just died must not end the parent by SIGPIPE; its death
   // is seen when it is reaped, and fails the test.
@@ -140,8 +144,6 @@ void TestProcesses::start(std::size_t position) {
     sent = ::send(worker.commands, &command, sizeof command, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   worker.running = position;
-  // Only the time the test runs counts, not the worker's start.
-  record.startedAt = ProcessClock::now();
 }
 
 TestProcesses::Process& TestProcesses::fork(std::optional<std::size_t> only) {
