@@ -14,9 +14,9 @@
 // only if the statement itself calls exit, and nothing it does reaches the test: a check that
 // fails inside the statement writes its failure to the child's standard error, where the regex
 // sees it. How the child ended is learnt whatever the test did to SIGCHLD and whatever the
-// statement does to its descriptors, and the child ends when the test's process does (a time
-// limit, a signal). A statement with commas outside brackets goes in parentheses. The checks work
-// with or without isolation, and from any thread of a test whose process may fork.
+// statement does to its descriptors, and on Linux the child ends when the test's process does (a
+// time limit, a signal). A statement with commas outside brackets goes in parentheses. The checks
+// work with or without isolation, and from any thread of a test whose process may fork.
 #pragma once
 
 #include <cstdint>

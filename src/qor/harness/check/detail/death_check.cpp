@@ -161,7 +161,7 @@ bool dieWithParent(pid_t parent) noexcept {
     }
   }
   char byte = 'D';
-  while (::write(done, &byte, 1) < 0 && errno == EINTR) {
+  while (::send(done, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
   while (::read(done, &byte, 1) < 0 && errno == EINTR) {
   }
