@@ -1,6 +1,8 @@
 // The death checks in a real test: the ends of the child that pass and fail each form, what a
-// failure shows, and that the child's own failures and exits stay in the child.
+// failure shows, that the child's own failures and exits stay in the child, and that the child's
+// end is read whatever the test did to SIGCHLD and the statement to its descriptors.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -84,6 +86,18 @@ TEST_F(DeathCheckTest, EndsThatFailSayHowTheChildEnded) {
        "the child's end was int raised by the statement"},
       {"a bad regex", [] { QOR_CHK_DIES(std::abort(), "(unclosed"); },
        "the child's end was not had: the regex is not valid: "},
+      // -1 is no exit status: the check wants one, not any death.
+      {"a negative status", [] { QOR_CHK_EXITS(std::abort(), -1, ""); },
+       "the child's end was not had: an exit status is 0 to 255, not -1 | wanted: exit status "
+       "-1, with standard error matching \"\""},
+      {"a status past 255", [] { QOR_CHK_EXITS(_exit(0), 256, ""); },
+       "the child's end was not had: an exit status is 0 to 255, not 256 | wanted: exit status "
+       "256"},
+      // As an int it would be 0.
+      {"a status past the range of int", [] { QOR_CHK_EXITS(_exit(0), 0x100000000LL, ""); },
+       "the child's end was not had: an exit status is 0 to 255, not 4294967296"},
+      {"an unsigned status past every int", [] { QOR_CHK_EXITS(_exit(0), ~0ULL, ""); },
+       "the child's end was not had: an exit status is 0 to 255, not 9223372036854775807"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,6 +160,105 @@ TEST_F(DeathCheckTest, LongStandardErrorIsShownByItsEnd) {
   EXPECT_NE(joined.find("aaaa\" (the last 2048 of the first 65536 bytes kept, of 102403 written)"),
             std::string::npos)
       << joined.substr(0, 300);
+}
+
+// Closes every descriptor from 3 up, as a daemon does: the check's own among them, in the child.
+void closeDescriptorsFrom3() {
+  for (int fd = 3, end = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < end; ++fd) {
+    close(fd);
+  }
+}
+
+TEST_F(DeathCheckTest, TheStatementsEndIsToldWhateverItDoesToDescriptors) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    std::string lines;  // the failure's lines after its first, joined with " | "; empty: passes
+  };
+  const std::vector<Case> cases = {
+      {"closes them and returns", [] { QOR_CHK_EXITS(closeDescriptorsFrom3(), 0, ""); },
+       "the child's end was a return from the statement | the child's standard error was \"\""},
+      {"closes them and raises",
+       [] { QOR_CHK_DIES((closeDescriptorsFrom3(), throw std::runtime_error("gone")), ""); },
+       "the child's end was std::runtime_error: \"gone\" raised by the statement"},
+      {"closes every one and returns",
+       [] {
+         QOR_CHK_EXITS(
+             {
+               closeDescriptorsFrom3();
+               close(0);
+               close(1);
+               close(2);
+             },
+             0, "");
+       },
+       "the child's end was a return from the statement"},
+      {"closes them and exits", [] { QOR_CHK_EXITS((closeDescriptorsFrom3(), _exit(4)), 4, ""); },
+       ""},
+      {"closes them and aborts", [] { QOR_CHK_DIES((closeDescriptorsFrom3(), std::abort()), ""); },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Failure> failures = failuresOf(c.body);
+    if (c.lines.empty()) {
+      EXPECT_TRUE(failures.empty());
+      continue;
+    }
+    ASSERT_EQ(failures.size(), 1U);
+    const std::string joined = qor::harness::testing_support::joinedLines(failures[0]);
+    const std::size_t afterFirst = joined.find(" | ");
+    ASSERT_NE(afterFirst, std::string::npos) << joined;
+    EXPECT_EQ(joined.substr(afterFirst + 3, c.lines.size()), c.lines);
+  }
+}
+
+void reapEveryChild(int /*signal*/) {
+  const int savedErrno = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = savedErrno;
+}
+
+// What a test may do with SIGCHLD, a server's habits: the child's end is read all the same, and
+// the test's disposition is the one the statement runs with and the one left after the check.
+TEST_F(DeathCheckTest, TheChildsEndIsReadWhateverTheTestDoesWithSigchld) {
+  struct Disposition {
+    const char* name;
+    void (*handler)(int);
+    int flags;
+  };
+  for (const Disposition& d :
+       {Disposition{"ignored", SIG_IGN, 0}, Disposition{"no zombies wanted", SIG_DFL, SA_NOCLDWAIT},
+        Disposition{"a handler that reaps every child", reapEveryChild, SA_RESTART}}) {
+    SCOPED_TRACE(d.name);
+    struct sigaction wanted {};
+    wanted.sa_handler = d.handler;
+    wanted.sa_flags = d.flags;
+    sigemptyset(&wanted.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGCHLD, &wanted, &before), 0);
+    const std::vector<std::string> lines = failureLinesOf([&] {
+      QOR_CHK_DIES(std::abort(), "");
+      QOR_CHK_EXITS(complainAndExit(3), 3, "radar is off");
+      QOR_CHK_EXITS(_exit(0), 0, "");
+      QOR_CHK_EXITS(_exit(3), 0, "");
+      QOR_CHK_DIES(std::exit(0), "");
+      // The statement has the test's disposition.
+      QOR_CHK_EXITS(
+          _exit(sigaction(SIGCHLD, nullptr, &wanted) == 0 && wanted.sa_handler == d.handler ? 5
+                                                                                            : 6),
+          5, "");
+    });
+    struct sigaction after {};
+    sigaction(SIGCHLD, &before, &after);
+    EXPECT_EQ(after.sa_handler, d.handler);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_NE(lines[0].find(" | the child's end was exit status 3 | "), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(" | the child's end was exit status 0 | "), std::string::npos)
+        << lines[1];
+  }
 }
 
 }  // namespace

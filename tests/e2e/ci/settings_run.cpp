@@ -2,6 +2,11 @@
 #include "settings_run.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -64,6 +69,29 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<pid_t> notedPids(const std::string& path) {
+  std::istringstream lines(readFile(path));
+  std::vector<pid_t> pids;
+  for (int pid = 0; lines >> pid;) {
+    pids.push_back(pid);
+  }
+  return pids;
+}
+
+bool processEnds(pid_t pid) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) {
+    return errno == ESRCH;
+  }
+  pollfd watch{fd, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&watch, 1, 60'000);
+  } while (ready < 0 && errno == EINTR);
+  ::close(fd);
+  return ready == 1;
 }
 
 }  // namespace qor::e2e

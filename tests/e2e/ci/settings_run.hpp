@@ -2,6 +2,8 @@
 // names, files in a scratch folder, and the expected texts that several test files share.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,5 +40,11 @@ bool pathExists(const std::string& path);
 std::string readFile(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> folderEntries(const std::string& folder);
+
+// The process ids a fixture program noted in a file, one a line.
+std::vector<pid_t> notedPids(const std::string& path);
+// Whether the process has ended (a zombie has), waiting for its end; the bound only stops a
+// test whose process would never end.
+bool processEnds(pid_t pid);
 
 }  // namespace qor::e2e

@@ -3,16 +3,12 @@
 // tests that crash, exit, time out or run out of memory in the middle of the run; no process a
 // test leaves behind survives a time-out, Ctrl-C, SIGTERM, SIGHUP or the end of the run; and a
 // flood of output is cut to its head and tail, on the console and in the JUnit report.
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,22 +135,6 @@ TEST(Workers, ReportProcessesThatEndMidRunAsTheSerialRunDoes) {
 
 // ---- Nothing left behind
 
-// Whether the process has ended (a zombie has), waiting for its end; the bound only stops a
-// test whose process would never end.
-bool ends(pid_t pid) {
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) {
-    return errno == ESRCH;
-  }
-  pollfd watch{fd, POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = ::poll(&watch, 1, 60'000);
-  } while (ready < 0 && errno == EINTR);
-  ::close(fd);
-  return ready == 1;
-}
-
 struct SurvivorCase {
   const char* name;
   Environment env;
@@ -180,15 +160,11 @@ TEST_P(NothingLeftBehind, NoProcessATestLeftSurvivesTheRun) {
   if (c.err != nullptr) {
     EXPECT_EQ(outcome.err, c.err);
   }
-  std::istringstream lines(readFile(pids));
-  std::vector<pid_t> left;
-  for (int pid = 0; lines >> pid;) {
-    left.push_back(pid);
-  }
+  const std::vector<pid_t> left = notedPids(pids);
   // The test that waits has left its process before it waits, or before it was interrupted.
   EXPECT_GE(left.size(), 1U);
   for (const pid_t pid : left) {
-    EXPECT_TRUE(ends(pid)) << "process " << pid << " survived";
+    EXPECT_TRUE(processEnds(pid)) << "process " << pid << " survived";
     ::kill(pid, SIGKILL);
   }
 }

@@ -32,6 +32,13 @@ namespace {
 // ends it within SignalGrace of the limit unless the whole process is held (stopped, say).
 constexpr std::chrono::seconds KillGrace = SignalGrace + std::chrono::seconds{1};
 
+// A process and its group: a test may have moved its process into another group (the parent's,
+// say) and stopped it there, out of reach of its group's end.
+void endProcessAndGroup(pid_t pid) noexcept {
+  ::kill(pid, SIGKILL);
+  ::kill(-pid, SIGKILL);
+}
+
 void closeIfOpen(int& fd) noexcept {
   if (fd >= 0) {
     ::close(fd);
@@ -96,7 +103,7 @@ TestProcesses::TestProcesses(const ProcessOptions& options, std::size_t tests, R
 TestProcesses::~TestProcesses() {
   for (Process& process : processes_) {
     if (!process.reaped) {
-      ::kill(-process.pid, SIGKILL);
+      endProcessAndGroup(process.pid);
       int status = 0;
       while (::waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
       }
@@ -105,6 +112,7 @@ TestProcesses::~TestProcesses() {
     closeIfOpen(process.events);
     closeIfOpen(process.output);
   }
+  adopted_.endAll();
 }
 
 bool TestProcesses::canStart() const noexcept {
@@ -285,7 +293,7 @@ void TestProcesses::wait() {
     if (process.running && options_.limit) {
       TestRecord& record = records_[*process.running];
       if (!record.killedForTime && now >= killTime(record)) {
-        ::kill(-process.pid, SIGKILL);
+        endProcessAndGroup(process.pid);
         record.killedForTime = true;
       }
     }
@@ -375,6 +383,11 @@ void TestProcesses::reap() {
     }
   }
   std::erase_if(processes_, [](const Process& p) { return p.reaped; });
+  std::vector<pid_t> own;
+  for (const Process& process : processes_) {
+    own.push_back(process.pid);
+  }
+  adopted_.reapEnded(own);
 }
 
 void TestProcesses::endAll() {
@@ -382,11 +395,12 @@ void TestProcesses::endAll() {
   reap();
   endingAll_ = true;
   for (Process& process : processes_) {
-    ::kill(-process.pid, SIGKILL);
+    endProcessAndGroup(process.pid);
   }
   while (!processes_.empty()) {
     wait();
   }
+  adopted_.endAll();
 }
 
 void TestProcesses::finishWorkers() {
@@ -398,6 +412,7 @@ void TestProcesses::finishWorkers() {
   while (!processes_.empty()) {
     wait();
   }
+  adopted_.endAll();
 }
 
 }  // namespace qor::harness

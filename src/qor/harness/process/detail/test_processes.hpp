@@ -2,7 +2,9 @@
 // test at a time over a socket and answering with the test's events and a done marker, or a
 // fresh process per test (QORTEST_ISOLATE=1), forked for the test and done when it ends. Every
 // process is forked after start-up, so it has the registry and the settings, and leads a
-// process group of its own, so that ending it ends whatever its tests left running too.
+// process group of its own, so that ending it ends whatever its tests left running too; it is
+// ended by its pid as well, in case a test took it out of its group. What left the group is
+// adopted by the parent (adopted_processes.hpp) and ended with the run.
 //
 // The parent keeps one record per test of the plan: the test's events, its captured output
 // (bounded), and how its process ended when it ended with the test. A test has finished when
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/harness/process/detail/adopted_processes.hpp"
 #include "qor/harness/process/detail/captured_output.hpp"
 #include "qor/harness/process/detail/event_channel.hpp"
 #include "qor/harness/process/detail/loop_signals.hpp"
@@ -80,7 +83,8 @@ class TestProcesses {
  public:
   TestProcesses(const ProcessOptions& options, std::size_t tests, RunTestAt runTestAt,
                 EnterTestProcess enterTestProcess);
-  // Ends every process's group and waits for each process: an exception leaves none behind.
+  // Ends every process and its group and waits for each, and every process adopted: an exception
+  // leaves none behind.
   ~TestProcesses();
   TestProcesses(const TestProcesses&) = delete;
   TestProcesses& operator=(const TestProcesses&) = delete;
@@ -93,9 +97,11 @@ class TestProcesses {
   // Waits until a pipe has data, a process ends, a limit passes or a signal comes; records
   // what came, and ends the group of a test past its limit.
   void wait();
-  // An interrupt: ends every process's group; the tests that had not finished are dropped.
+  // An interrupt: ends every process and its group; the tests that had not finished are dropped.
+  // Then every process adopted ends.
   void endAll();
-  // The end of the run: the workers are told to end, and waited for; their groups end.
+  // The end of the run: the workers are told to end, and waited for; their groups end, and every
+  // process adopted.
   void finishWorkers();
 
   TestRecord& record(std::size_t position) noexcept { return records_[position]; }
@@ -128,6 +134,7 @@ class TestProcesses {
   std::vector<TestRecord> records_;
   SharedVerdicts verdicts_;
   const LoopSignals signals_;
+  AdoptedProcesses adopted_;
   std::vector<Process> processes_;
   bool endingAll_ = false;
 };
