@@ -328,16 +328,14 @@ class TapReport(unittest.TestCase):
     def test_report_on_another_descriptor(self):
         """The console stays on standard output; the report goes through the descriptor named."""
         console = subprocess.run([ARGS.real], env=clean_env(), stdout=subprocess.PIPE).stdout
-        path = scratch("descriptor3.tap")
-        read_end, write_end = os.pipe()
-        with open(path, "wb") as report:
-            os.dup2(report.fileno(), write_end)
-            done = subprocess.run([ARGS.real], env=clean_env({"QORTEST_REPORT_TAP": "/dev/fd/%d"
-                                                              % write_end}),
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  pass_fds=[write_end])
-        os.close(read_end)
-        os.close(write_end)
+        path = scratch("descriptor.tap")
+        descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+        try:
+            done = subprocess.run([ARGS.real], env=clean_env(
+                {"QORTEST_REPORT_TAP": "/dev/fd/%d" % descriptor}),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=[descriptor])
+        finally:
+            os.close(descriptor)
         self.assertEqual((done.stdout, done.stderr, done.returncode), (console, b"", 0))
         with open(path, "rb") as report:
             raw = report.read()
