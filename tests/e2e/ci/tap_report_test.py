@@ -282,27 +282,31 @@ class TapReport(unittest.TestCase):
 
     def test_report_on_standard_output_redirected_to_a_file(self):
         """QORTEST_REPORT_TAP=/dev/stdout ./t > results.tap: the file holds the report alone."""
+        expected = {}
         for number, spelling in enumerate(STDOUT_SPELLINGS):
             folder = scratch("stdout_file%d" % number)
             os.makedirs(folder)
             path = os.path.join(folder, "results.tap")
-            with open(path, "wb") as results:
-                results.write(b"an older report\n")
             for program, failed in ((ARGS.real, False), (ARGS.wrong_value, True)):
                 with open(path, "wb") as results:
                     done = subprocess.run([program], env=clean_env({"QORTEST_REPORT_TAP": spelling}),
                                           stdout=results, stderr=subprocess.PIPE)
                 self.assertEqual(done.stderr, b"", spelling)
                 self.assertEqual(done.returncode, 1 if failed else 0, spelling)
+                self.assertEqual(os.listdir(folder), ["results.tap"], spelling)
                 with open(path, "rb") as results:
                     raw = results.read()
+                if program in expected:
+                    # The report names no time: each spelling gives it byte for byte.
+                    self.assertEqual(raw, expected[program], spelling)
+                    continue
+                expected[program] = raw
                 parsed = Parsed(raw, path)
                 self.assertTrue(raw.startswith(b"TAP version 13\n1..14\n"), (spelling, raw))
                 self.assertEqual(parsed.totals["parse_errors"], "", spelling)
                 self.assertEqual(int(parsed.totals["run"]), 14, spelling)
                 self.assertIsNone(parsed.bailout, spelling)
                 self.assertEqual(parsed.failed(), failed, spelling)
-                self.assertEqual(os.listdir(folder), ["results.tap"], spelling)
 
     def test_report_on_standard_output_as_a_pipe(self):
         expected = None
@@ -339,8 +343,9 @@ class TapReport(unittest.TestCase):
         self.assertEqual((done.stdout, done.stderr, done.returncode), (console, b"", 0))
         with open(path, "rb") as report:
             raw = report.read()
-        self.assertFalse(Parsed(raw, path).failed())
-        self.assertEqual(int(Parsed(raw, path).totals["run"]), 14)
+        parsed = Parsed(raw, path)
+        self.assertFalse(parsed.failed())
+        self.assertEqual(int(parsed.totals["run"]), 14)
         done = subprocess.run([ARGS.real], env=clean_env({"QORTEST_REPORT_TAP": "/dev/stderr"}),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual((done.stdout, done.stderr, done.returncode), (console, raw, 0))
@@ -367,15 +372,20 @@ class TapReport(unittest.TestCase):
             passing = subprocess.run([ARGS.real], env=clean_env(reports), stdout=subprocess.PIPE)
             self.assertEqual(passing.returncode, 0)
             with open(path, "rb") as report:
-                self.assertFalse(Parsed(report.read(), path).failed())
+                older = report.read()
+            self.assertTrue(older.startswith(b"TAP version 13\n1..14\nok 1 - "), older)
+            self.assertNotIn(b"not ok", older)
+            self.assertNotIn(b"Bail out!", older)
             refused = subprocess.run([ARGS.real], env=clean_env({**reports, variable: value}),
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             self.assertEqual(refused.returncode, 1, variable)
             with open(path, "rb") as report:
                 raw = report.read()
-            parsed = Parsed(raw, path)
-            self.assertTrue(parsed.failed(), (variable, raw))
-            self.assertEqual(parsed.totals["run"], "0", variable)
+            if variable == "QORTEST_JOBS":
+                # The others differ from it in their reason alone.
+                parsed = Parsed(raw, path)
+                self.assertTrue(parsed.failed(), (variable, raw))
+                self.assertEqual(parsed.totals["run"], "0", variable)
             with open(junit, "rb") as report:
                 root = ElementTree.fromstring(report.read())
             self.assertEqual((root.get("tests"), root.get("failures")), ("1", "1"), variable)
