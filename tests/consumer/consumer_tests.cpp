@@ -124,3 +124,7 @@ QOR_TEST(forms, "matchers and false") {
   QOR_REQUIRE_THAT(0.1F + 0.2F,
                    WithinUlps(0.3F, 1) || Predicate([](float x) { return x > 0; }, "is positive"));
 }
+
+// A body of a skip alone, which a strict user's Clang (-Wmissing-noreturn) must not ask to mark
+// [[noreturn]]. Hidden, so that the report and the registered tests stay the passing ones.
+QOR_TEST(forms, "skips and does nothing else", "[.]") { QOR_SKIP("kept for the warning"); }

@@ -1,7 +1,7 @@
 // The consumer's file that includes qor's headers after common macros that system headers define
-// (X11's None, Bool, Status, Success, Always, Never; curses' OK and ERR; and names as plain as
-// Equal, Less, Exception, FAILED), as a file of a real program may: every public header must
-// still compile, and the macros must be as they were after it.
+// (X11's None, Bool, Status, Success, Always, Never; curses' OK and ERR, and term.h's lines; and
+// names as plain as Equal, Less, Exception, FAILED), as a file of a real program may: every public
+// header must still compile, and the macros must be as they were after it.
 #define OK 0
 #define ERR (-1)
 #define Always 2
@@ -18,6 +18,13 @@
 #define Exception int
 #define FAILED 1
 #define SKIPPED 2
+// As term.h has it: a capability of the current terminal.
+#define lines currentTerminal->numbers[2]
+struct Terminal {
+  int numbers[3];
+};
+static const Terminal terminal = {{80, 0, 24}};
+static const Terminal* const currentTerminal = &terminal;
 
 #include "qor/harness/initialization.hpp"
 #include "qor/harness/output_formatter.hpp"
@@ -48,6 +55,7 @@ QOR_SUITE(macros, "system macros") {}
 QOR_TEST(macros, "checks compile after them") {
   const int count = 2;
   QOR_CHK(count == 2);
+  QOR_CHK(lines == 24);
   QOR_CHK_NEAR(count, 2.0, 0.5);
   QOR_CHK_RAISES(qor::runtime::raiseExceptionEx(qor::runtime::ValueError("bad"), "ValueError"),
                  qor::runtime::RecoverableError);

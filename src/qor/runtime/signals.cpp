@@ -92,12 +92,15 @@ void installReportHandler(int sig, void (*handler)(int)) {
 }
 
 void writeFrameStackReport(std::string_view lastLine) noexcept {
-  // A line longer than the buffer's reserve is cut, never overrun.
-  if (lastLine.size() > SignalReportCapacity / 2) {
-    lastLine = lastLine.substr(0, SignalReportCapacity / 2);
-  }
-  FixedText text{reportBuffer, SignalReportCapacity - lastLine.size()};
+  // A line longer than the buffer's reserve follows the traceback in a write of its own, whole.
+  const bool joined = lastLine.size() <= SignalReportCapacity / 2;
+  FixedText text{reportBuffer, SignalReportCapacity - (joined ? lastLine.size() : 0)};
   appendFrameStack(text, framePtr);
+  if (!joined) {
+    writeAll(STDERR_FILENO, std::string_view{reportBuffer, text.size()});
+    writeAll(STDERR_FILENO, lastLine);
+    return;
+  }
   std::memcpy(reportBuffer + text.size(), lastLine.data(), lastLine.size());
   // One write(2) in the normal case; a short or interrupted write is finished.
   writeAll(STDERR_FILENO, std::string_view{reportBuffer, text.size() + lastLine.size()});

@@ -19,8 +19,9 @@ void signalHandler(int sig);
 // writeFrameStackReport. Not signal-safe.
 void installReportHandler(int sig, void (*handler)(int));
 // Writes the calling thread's traceback and then `lastLine` (with its line break) to stderr in
-// one write, as the fatal-signal report does, from the same reserved buffer. Async-signal-safe:
-// for a handler that reports where a thread was (a test that ran too long, say).
+// one write (two for a line longer than half the buffer), as the fatal-signal report does, from the
+// same reserved buffer. Async-signal-safe: for a handler that reports where a thread was (a test
+// that ran too long, say).
 void writeFrameStackReport(std::string_view lastLine) noexcept;
 
 }  // namespace qor::runtime

@@ -109,6 +109,19 @@ TEST(Isolation, ATimeoutWithoutIsolationEndsTheRunWithWhereTheTestWas) {
                       actual));
 }
 
+// The line is made before the watch is armed, whatever the name's length: none is cut.
+TEST(Isolation, ATimeoutLineNamesALongTestWhole) {
+  const std::string name(3000, 'n');
+  const qor::testing::ChildOutcome actual =
+      runWith(FixtureProgram, {{"QORTEST_TIMEOUT", "1"}, {"FIXTURE_ODD_NAMES", "1"}},
+              {"odd names::" + name});
+  const std::string line = "Error: the test \"odd names::" + name + "\" timed out after 1 s\n";
+  EXPECT_EQ(actual.out, "\n[Suite] odd names\n");
+  ASSERT_GE(actual.err.size(), line.size());
+  EXPECT_EQ(actual.err.substr(actual.err.size() - line.size()), line);
+  EXPECT_EQ(describeEnd(actual.waitStatus), "exit status 1");
+}
+
 TEST(Isolation, JunitRecordsATestThatDiedAsAnError) {
   const std::string folder = scratchFolder("JunitRecordsATestThatDiedAsAnError");
   const qor::testing::ChildOutcome outcome =

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The JUnit XML report, read with a real XML parser (xml.etree) and held against the console
-report of the same run: counts, names, failure and error texts, types and messages."""
+report of the same run: counts, names, failure and error texts, types and messages; and the
+report written through standard output, redirected to a file."""
 import argparse
 import os
 import re
@@ -130,6 +131,25 @@ class JunitReport(unittest.TestCase):
         self.assertEqual(len(cases), 1)
         self.assertIsNotNone(cases[0].find("failure"))
         self.assertEqual(root.get("failures"), "1")
+
+    def test_report_on_standard_output_redirected_to_a_file(self):
+        """QORTEST_REPORT_JUNIT=/dev/stdout ./t > results.xml: the file holds the whole report of
+        the run, alone, and no other file appears beside it."""
+        folder = os.path.join(ARGS.scratch, "stdout")
+        os.makedirs(folder)
+        path = os.path.join(folder, "results.xml")
+        for spelling in ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"):
+            env = {k: v for k, v in os.environ.items() if not k.startswith("QORTEST_")}
+            env["QORTEST_REPORT_JUNIT"] = spelling
+            with open(path, "wb") as results:
+                done = subprocess.run([ARGS.real], env=env, stdout=results,
+                                      stderr=subprocess.PIPE)
+            self.assertEqual((done.stderr, done.returncode), (b"", 0), spelling)
+            with open(path, "rb") as results:
+                root = ElementTree.fromstring(results.read())
+            counts = [root.get(name) for name in ("tests", "failures", "errors", "skipped")]
+            self.assertEqual(counts, ["14", "0", "0", "0"], spelling)
+            self.assertEqual(os.listdir(folder), ["results.xml"], spelling)
 
 
 def main():

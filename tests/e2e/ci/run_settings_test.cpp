@@ -33,6 +33,20 @@ TEST(Listing, PrintsTheSelectionInRunOrderAndRunsNothing) {
                                       "radar_lock::clamp negative \xE2\x80\x94 large gap"}));
 }
 
+// A control character in a name would act on the terminal: the listing shows it as the console
+// does. The exact listing, which a program reads, gives the names as they are.
+TEST(Listing, ShowsControlCharactersInNamesEscaped) {
+  const std::vector<std::string> filter = {"odd names::back*"};
+  const qor::testing::ChildOutcome plain =
+      runWith(FixtureProgram, {{"QORTEST_LIST", "1"}, {"FIXTURE_ODD_NAMES", "1"}}, filter);
+  EXPECT_EQ(plain.out, "odd names::back\\x0Dto \\x1B[31mred\n");
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(describeEnd(plain.waitStatus), "exit status 0");
+  const qor::testing::ChildOutcome exact =
+      runWith(FixtureProgram, {{"QORTEST_LIST", "exact"}, {"FIXTURE_ODD_NAMES", "1"}}, filter);
+  EXPECT_EQ(exact.out, "odd%20names::back%0Dto%20%1B%5B31mred odd names::back\rto \x1b[31mred\n");
+}
+
 struct ShardCase {
   const char* name;
   std::vector<std::string> filters;

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The TAP report, read with a real TAP parser (Perl's TAP::Parser) over passing, failing,
 skipped, aborted and crashed runs and a failure outside any test, and held against the console
-report of the same run; the line and status of a TAP report that cannot be written; and both
-report files of one run, each asked for by its QORTEST_REPORT_ name."""
+report of the same run; the line and status of a TAP report that cannot be written; both report
+files of one run, each asked for by its QORTEST_REPORT_ name, and the refusal of one file for
+both; a report written through a descriptor (standard output redirected to a file or a pipe,
+where it takes the console's place); and a run refused or ended at its start, which leaves no
+older passing report behind."""
 import argparse
 import os
 import re
@@ -105,6 +108,17 @@ def run(program, name, arguments=(), extra_env=None):
         raw = report.read()
     return (done.stdout.decode("utf-8"), done.stderr.decode("utf-8"), done.returncode,
             Parsed(raw, path), raw)
+
+
+def clean_env(extra_env=None):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("QORTEST_") and not k.startswith("FIXTURE_")}
+    env.update(extra_env or {})
+    return env
+
+
+# The names by which a program's standard output is its descriptor 1.
+STDOUT_SPELLINGS = ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/proc/thread-self/fd/1"]
 
 
 def console_tests(out):
@@ -245,6 +259,152 @@ class TapReport(unittest.TestCase):
         self.assertEqual(int(root.get("tests")), int(parsed.totals["run"]))
         self.assertEqual(int(root.get("failures")), int(parsed.totals["failed"]))
         self.assertEqual(len(console_tests(out)), int(parsed.totals["run"]))
+
+    def test_same_file_for_both_reports_is_refused(self):
+        folder = scratch("shared")
+        os.makedirs(folder)
+        path = os.path.join(folder, "r.txt")
+        for tap_path in (path, os.path.join(folder, ".", "r.txt")):
+            done = subprocess.run([ARGS.real], env=clean_env(
+                {"QORTEST_REPORT_JUNIT": path, "QORTEST_REPORT_TAP": tap_path}),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual(done.stdout, b"")
+            line = ('Error: QORTEST_REPORT_TAP="%s" names the file of QORTEST_REPORT_JUNIT: each '
+                    'report needs a file of its own\n' % tap_path)
+            self.assertEqual(done.stderr.decode("utf-8"), line)
+            self.assertEqual(done.returncode, 1)
+            # The file is the JUnit report's, and says why the run failed.
+            with open(path, "rb") as report:
+                root = ElementTree.fromstring(report.read())
+            self.assertEqual(root.get("failures"), "1")
+            self.assertEqual(root.find("testsuite/testcase/failure").get("message"), line[:-1])
+        self.assertEqual(os.listdir(folder), ["r.txt"])
+
+    def test_report_on_standard_output_redirected_to_a_file(self):
+        """QORTEST_REPORT_TAP=/dev/stdout ./t > results.tap: the file holds the report alone."""
+        expected = {}
+        for number, spelling in enumerate(STDOUT_SPELLINGS):
+            folder = scratch("stdout_file%d" % number)
+            os.makedirs(folder)
+            path = os.path.join(folder, "results.tap")
+            for program, failed in ((ARGS.real, False), (ARGS.wrong_value, True)):
+                with open(path, "wb") as results:
+                    done = subprocess.run([program], env=clean_env({"QORTEST_REPORT_TAP": spelling}),
+                                          stdout=results, stderr=subprocess.PIPE)
+                self.assertEqual(done.stderr, b"", spelling)
+                self.assertEqual(done.returncode, 1 if failed else 0, spelling)
+                self.assertEqual(os.listdir(folder), ["results.tap"], spelling)
+                with open(path, "rb") as results:
+                    raw = results.read()
+                if program in expected:
+                    # The report names no time: each spelling gives it byte for byte.
+                    self.assertEqual(raw, expected[program], spelling)
+                    continue
+                expected[program] = raw
+                parsed = Parsed(raw, path)
+                self.assertTrue(raw.startswith(b"TAP version 13\n1..14\n"), (spelling, raw))
+                self.assertEqual(parsed.totals["parse_errors"], "", spelling)
+                self.assertEqual(int(parsed.totals["run"]), 14, spelling)
+                self.assertIsNone(parsed.bailout, spelling)
+                self.assertEqual(parsed.failed(), failed, spelling)
+
+    def test_report_on_standard_output_as_a_pipe(self):
+        expected = None
+        for spelling in STDOUT_SPELLINGS:
+            done = subprocess.run([ARGS.real], env=clean_env({"QORTEST_REPORT_TAP": spelling}),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual(done.stderr, b"", spelling)
+            self.assertEqual(done.returncode, 0, spelling)
+            expected = expected or done.stdout
+            self.assertEqual(done.stdout, expected, spelling)
+        path = scratch("stdout_pipe.tap")
+        with open(path, "wb") as report:
+            report.write(expected)
+        parsed = Parsed(expected, path)
+        self.assertEqual(int(parsed.totals["run"]), 14)
+        self.assertFalse(parsed.failed())
+        # The summary line would have ended the report: it steps aside with the console.
+        done = subprocess.run([ARGS.real], env=clean_env(
+            {"QORTEST_REPORT_TAP": "/dev/stdout", "QORTEST_SUMMARY": ""}),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(done.stdout, expected)
+
+    def test_report_on_another_descriptor(self):
+        """The console stays on standard output; the report goes through the descriptor named."""
+        console = subprocess.run([ARGS.real], env=clean_env(), stdout=subprocess.PIPE).stdout
+        path = scratch("descriptor.tap")
+        descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+        try:
+            done = subprocess.run([ARGS.real], env=clean_env(
+                {"QORTEST_REPORT_TAP": "/dev/fd/%d" % descriptor}),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, pass_fds=[descriptor])
+        finally:
+            os.close(descriptor)
+        self.assertEqual((done.stdout, done.stderr, done.returncode), (console, b"", 0))
+        with open(path, "rb") as report:
+            raw = report.read()
+        parsed = Parsed(raw, path)
+        self.assertFalse(parsed.failed())
+        self.assertEqual(int(parsed.totals["run"]), 14)
+        done = subprocess.run([ARGS.real], env=clean_env({"QORTEST_REPORT_TAP": "/dev/stderr"}),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual((done.stdout, done.stderr, done.returncode), (console, raw, 0))
+        # A descriptor that is not open: the line of a report that cannot be written.
+        done = subprocess.run([ARGS.real], env=clean_env({"QORTEST_REPORT_TAP": "/dev/fd/9"}),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual((done.stdout, done.returncode), (console, 1))
+        self.assertEqual(done.stderr,
+                         b'Error: cannot write the TAP report "/dev/fd/9": Bad file descriptor\n')
+
+    def test_a_run_refused_after_a_passing_one(self):
+        """A refused setting, or an output level that ends the run as the console is built, leaves
+        a report that fails where a passing one stood."""
+        refusals = {
+            "QORTEST_JOBS": ("0", 'Error: QORTEST_JOBS="0" must be at least 1'),
+            "QORTEST_TIMEOUT": ("abc", None),
+            "QORTEST_TAGS": ("[", None),
+            "QORTEST_OUTPUT_LVL": ("BOGUS", None),
+        }
+        for variable, (value, line) in refusals.items():
+            path = scratch("refused.tap")
+            junit = scratch("refused.xml")
+            reports = {"QORTEST_REPORT_TAP": path, "QORTEST_REPORT_JUNIT": junit}
+            passing = subprocess.run([ARGS.real], env=clean_env(reports), stdout=subprocess.PIPE)
+            self.assertEqual(passing.returncode, 0)
+            with open(path, "rb") as report:
+                older = report.read()
+            self.assertTrue(older.startswith(b"TAP version 13\n1..14\nok 1 - "), older)
+            self.assertNotIn(b"not ok", older)
+            self.assertNotIn(b"Bail out!", older)
+            refused = subprocess.run([ARGS.real], env=clean_env({**reports, variable: value}),
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual(refused.returncode, 1, variable)
+            with open(path, "rb") as report:
+                raw = report.read()
+            if variable == "QORTEST_JOBS":
+                # The others differ from it in their reason alone.
+                parsed = Parsed(raw, path)
+                self.assertTrue(parsed.failed(), (variable, raw))
+                self.assertEqual(parsed.totals["run"], "0", variable)
+            with open(junit, "rb") as report:
+                root = ElementTree.fromstring(report.read())
+            self.assertEqual((root.get("tests"), root.get("failures")), ("1", "1"), variable)
+            message = root.find("testsuite/testcase/failure").get("message")
+            if variable == "QORTEST_OUTPUT_LVL":
+                # The program ends through the unhandled-exception report, after the first words
+                # of each report: the run never started.
+                reason = "the run ended before its tests started"
+                self.assertEqual(refused.stdout, b"")
+            else:
+                reason = refused.stderr.decode("utf-8")[:-1]
+                self.assertEqual(refused.stderr.count(b"\n"), 1, variable)
+                self.assertTrue(reason.startswith("Error: %s=" % variable), reason)
+            if line is not None:
+                self.assertEqual(reason, line)
+            self.assertEqual(message, reason, variable)
+            self.assertEqual(raw, ("TAP version 13\n1..0\n# %s\n"
+                                   "Bail out! a failure outside any test: %s\n"
+                                   % (reason, reason)).encode("utf-8"), variable)
 
 
 def main():

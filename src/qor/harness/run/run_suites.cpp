@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "qor/harness/run/detail/delivery.hpp"
@@ -62,15 +64,25 @@ void runSuite(const Suite& suite) {
 }
 
 void runAllSuites(UnselectedSuites unselected) {
+  HarnessState& state = harnessState();
+  const Settings& settings = state.settings();
+  // Before the console: a bad output level ends the run there, and must find no older report
+  // claiming success.
+  std::vector<std::shared_ptr<FileReport>> reports;
+  if (!settings.list) {
+    reports = makeSettingReports(settings);
+    if (reportsTakeStandardOutput(settings)) {
+      state.putConsoleAside();
+    }
+  }
   // As at a suite's start, outside any protection: a refused setting ends the run here.
   ensureInitialized();
-  const Settings& settings = harnessState().settings();
   const SuitePlan plan = planSuites(suitesInRunOrder(), settings);
   if (settings.list) {
     listPlan(plan, settings);
     return;
   }
-  attachSettingFormatters(settings);
+  attachSettingFormatters(settings, std::move(reports));
   const std::vector<TestName> selected = plannedTestNames(plan);
   bool everyTestSkipped = true;
   for (std::uint64_t run = 0; run < settings.repeat; ++run) {

@@ -74,8 +74,10 @@ Row tableRow(SourcePlace place, std::initializer_list<Row> rows) {
   return rows.begin()[row];
 }
 
-// Ends the test as SKIPPED, from the test's own thread.
-[[noreturn]] void skipTest(std::string_view reason);
+// Ends the test as SKIPPED, from the test's own thread: it never returns, but is not declared
+// [[noreturn]], so that a test body of QOR_SKIP alone is not one that Clang's -Wmissing-noreturn
+// asks the user to mark.
+void skipTest(std::string_view reason);
 
 }  // namespace qor::harness
 

@@ -1,4 +1,5 @@
 // Gives back the macros that system_macros_push.hpp set aside. No include guard.
+#pragma pop_macro("lines")
 #pragma pop_macro("SKIPPED")
 #pragma pop_macro("FAILED")
 #pragma pop_macro("Exception")

@@ -1,6 +1,6 @@
-// Sets aside, until system_macros_pop.hpp, the macros that system headers define (X11, curses,
-// Windows-like APIs) under names that qor's headers use; push and pop nest, so headers that
-// include each other may each do it. No include guard: every header includes it anew. (A macro
+// Sets aside, until system_macros_pop.hpp, the macros that system headers define (X11, curses and
+// its term.h, Windows-like APIs) under names that qor's headers use; push and pop nest, so headers
+// that include each other may each do it. No include guard: every header includes it anew. (A macro
 // checked before #undef does not count as unused.)
 #pragma push_macro("OK")
 #ifdef OK
@@ -65,4 +65,8 @@
 #pragma push_macro("SKIPPED")
 #ifdef SKIPPED
 #undef SKIPPED
+#endif
+#pragma push_macro("lines")
+#ifdef lines
+#undef lines
 #endif

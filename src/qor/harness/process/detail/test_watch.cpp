@@ -8,13 +8,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "qor/harness/process/detail/test_error_line.hpp"
 #include "qor/runtime/checked_write.hpp"
@@ -26,8 +25,14 @@ namespace {
 
 constexpr int TimeoutSignal = SIGALRM;
 
-// Written before a watch is armed, read by the handler and the watchdog.
-char timeoutLine[1024];
+// Written before a watch is armed, read by the handler and the watchdog: the line in a buffer
+// that grows (never in the handler) to hold the longest one so far, whatever the test's name.
+std::string& preparedLine() {
+  // Never destroyed: a handler may read it while the process ends.
+  static auto* const line = new std::string;
+  return *line;
+}
+const char* timeoutLine = nullptr;
 std::size_t timeoutLineLength = 0;
 volatile sig_atomic_t timeoutStatus = 1;
 
@@ -133,8 +138,11 @@ TestWatch::TestWatch(std::string_view suiteName, std::string_view testName,
   line += " timed out after ";
   line += seconds;
   line += " s\n";
-  timeoutLineLength = std::min(line.size(), sizeof timeoutLine);
-  std::memcpy(timeoutLine, line.data(), timeoutLineLength);
+  // No watch is armed here, so no handler reads the line while it changes.
+  std::string& prepared = preparedLine();
+  prepared = std::move(line);
+  timeoutLine = prepared.data();
+  timeoutLineLength = prepared.size();
   watchdog().arm(pthread_self(), std::chrono::steady_clock::now() + limit);
 }
 

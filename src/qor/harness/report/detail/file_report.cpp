@@ -19,6 +19,14 @@ void FileReport::writePlaceholder(const RunStart& runStart, std::string_view pla
   static_cast<void>(writeReportFile(path_, placeholder));
 }
 
+void FileReport::writeAhead(Ahead kind) {
+  QOR_FRAME();
+  if (kind == Ahead::Placeholder && reportTarget(path_).kind != ReportTarget::Kind::File) {
+    return;
+  }
+  static_cast<void>(writeReportFile(path_, document()));
+}
+
 void FileReport::writeReport(std::string_view document) {
   QOR_FRAME();
   const std::string error = writeReportFile(path_, document);

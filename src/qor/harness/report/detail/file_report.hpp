@@ -1,8 +1,9 @@
 // What every report written to a file shares, whatever its format: the path is settled when the
 // run starts; a placeholder that a consumer reads as a failed run replaces any older report at
-// the first run's start, so that a run that dies never leaves a report claiming success; the
-// whole report replaces the placeholder at the end; a device or FIFO gets the whole report only;
-// and the first write that fails is told once, with the system's reason.
+// the first run's start (and, written ahead by the run, before it), so that a run that dies never
+// leaves a report claiming success; the whole report replaces the placeholder at the end; a device,
+// FIFO or descriptor gets the whole report only; and the first write that fails is told once, with
+// the system's reason.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,16 @@ class FileReport : public OutputFormatter {
   // `message` is its first line, `text` its lines as the console shows them. Called under the
   // report lock; a format that cannot show it ignores it.
   virtual void failureOutsideTests(std::string_view /*message*/, std::string_view /*text*/) {}
+
+  // The document for what has been heard so far.
+  virtual std::string document() const = 0;
+
+  // Before the run starts: the document as it stands replaces any older report now, told of no
+  // failure to write. A Placeholder, which the run's own reports follow, goes to a regular file
+  // (or none) only, as every placeholder; a Whole report, of a run that ends here, goes
+  // wherever the path leads.
+  enum class Ahead : unsigned char { Placeholder, Whole };
+  void writeAhead(Ahead kind);
 
  protected:
   FileReport(std::string path, WriteFailed writeFailed);

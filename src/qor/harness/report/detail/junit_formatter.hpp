@@ -44,7 +44,7 @@ class JunitFormatter final : public FileReport {
   void failureOutsideTests(std::string_view message, std::string_view text) override;
 
   // The document for what has been heard so far, the running suite and test included.
-  std::string document() const;
+  std::string document() const override;
 
  private:
   // What a <failure>, <error> or <skipped> element says in its attributes.

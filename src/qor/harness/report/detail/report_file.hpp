@@ -13,16 +13,27 @@ namespace qor::harness {
 // Where a report to `path` goes, once symbolic links are followed.
 struct ReportTarget {
   enum class Kind : unsigned char {
-    File,    // a regular file or none: replaced whole
-    Stream,  // a device, FIFO or socket: written directly
-    Error,   // cannot be written; `error` says why
+    File,        // a regular file or none: replaced whole
+    Stream,      // a device, FIFO or socket: written directly
+    Descriptor,  // one of the process's descriptors: written through it
+    Error,       // cannot be written; `error` says why
   };
   Kind kind = Kind::Error;
   std::string path;
   std::string error;
+  int descriptor = -1;  // of a Descriptor
 };
 
 ReportTarget reportTarget(const std::string& path);
+
+// The descriptor that the path names through the system's links to the process's descriptors
+// (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N,
+// /proc/<this process>/fd/N), or -1. Only the spelling counts: whether it is open is the write's.
+int namedDescriptor(std::string_view path);
+
+// Whether two report paths lead to one file: one descriptor, one device or FIFO, or one name in
+// one directory (which need not exist yet), however each is spelt.
+bool sameReportTarget(const std::string& first, const std::string& second);
 
 // Writes content as the whole report at path. Returns "" or why it could not be done ("is a
 // directory", or the system's error text); a temporary file is never left behind.

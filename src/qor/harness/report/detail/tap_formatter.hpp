@@ -31,8 +31,7 @@ class TapFormatter final : public FileReport {
   void runEnded(const RunSummary& summary) override;
   void failureOutsideTests(std::string_view message, std::string_view text) override;
 
-  // The document for what has been heard so far.
-  std::string document() const;
+  std::string document() const override;
 
  private:
   // The failures of the running test.

@@ -16,7 +16,9 @@ void HarnessState::replaceFormatters(std::vector<std::shared_ptr<OutputFormatter
 }
 
 void HarnessState::registerConsole(std::shared_ptr<OutputFormatter> console) {
-  formatters_.insert(formatters_.begin(), std::move(console));
+  if (!consoleAside_) {
+    formatters_.insert(formatters_.begin(), std::move(console));
+  }
   consoleRegistered_ = true;
 }
 
@@ -31,6 +33,7 @@ void HarnessState::reset() {
   formatters_.clear();
   consoleRegistered_ = false;
   consoleBeside_ = false;
+  consoleAside_ = false;
   runningTest_.store(nullptr);
 }
 

@@ -31,8 +31,12 @@ class HarnessState {
   // Replaces every formatter, the console report's place included: a test's own process under
   // isolation reports to its parent alone.
   void replaceFormatters(std::vector<std::shared_ptr<OutputFormatter>> formatters);
-  // Puts the console formatter in front of the added ones.
+  // Puts the console formatter in front of the added ones, unless a report on standard output
+  // has taken its place.
   void registerConsole(std::shared_ptr<OutputFormatter> console);
+  // A report goes to standard output: the console report, built all the same (a bad output
+  // level is refused as ever), is left out.
+  void putConsoleAside() noexcept { consoleAside_ = true; }
   bool consoleRegistered() const noexcept { return consoleRegistered_; }
   // The console is wanted when nothing is registered, or when a program asked for it beside
   // its own formatters.
@@ -59,6 +63,7 @@ class HarnessState {
   std::vector<std::shared_ptr<OutputFormatter>> formatters_;
   bool consoleRegistered_ = false;
   bool consoleBeside_ = false;
+  bool consoleAside_ = false;
   std::recursive_mutex reportLock_;
   std::atomic<RunningTest*> runningTest_{nullptr};
 };

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "qor/harness/report/detail/line_writer.hpp"
+#include "qor/harness/report/detail/terminal_safe.hpp"
 #include "qor/harness/run/detail/exact_selector.hpp"
 #include "qor/harness/run/detail/test_tags.hpp"
 #include "qor/runtime/frames.hpp"
@@ -19,11 +21,17 @@ void listPlannedTests(const SuitePlan& plan, bool exactSelectors) {
   QOR_FRAME();
   for (const PlannedTests& planned : plan) {
     const std::string_view suite = planned.suite->name();
+    // A name is shown as the console shows it: a control character in it could rewrite the
+    // lines around it on a terminal. The exact listing is for a program to read (the runner's
+    // discovery checks that each name is what its selector spells): its names stay as they are.
+    std::string suiteEscaped;
+    const std::string_view suiteShown = terminalSafe(suite, suiteEscaped);
     for (const TestCase* test : planned.tests) {
       if (exactSelectors) {
         QOR_AT(echoBinSafe({exactSelector(suite, test->name()), " ", suite, "::", test->name()}));
       } else {
-        QOR_AT(echoBinSafe({suite, "::", test->name()}));
+        std::string testEscaped;
+        QOR_AT(echoBinSafe({suiteShown, "::", terminalSafe(test->name(), testEscaped)}));
       }
     }
   }
@@ -47,7 +55,8 @@ void listPlannedTags(const SuitePlan& plan) {
   for (const auto& [key, entry] : counts) {
     std::string count;
     text::addInt(count, static_cast<std::int64_t>(entry.second));
-    QOR_AT(echoBinSafe({count, " [", entry.first, "]"}));
+    std::string escaped;
+    QOR_AT(echoBinSafe({count, " [", terminalSafe(entry.first, escaped), "]"}));
   }
 }
 

@@ -1,6 +1,8 @@
-// attachSettingFormatters: each formatter built from the settings value alone, the report files
+// The formatters the settings ask for, each built from the settings value alone, the report files
 // by their registered formats; and the failures outside any test, kept for the report files.
 #include "qor/harness/run/detail/setting_formatters.hpp"
+
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "qor/harness/check/operand_text.hpp"
 #include "qor/harness/report/detail/file_formats.hpp"
+#include "qor/harness/report/detail/report_file.hpp"
 #include "qor/harness/report/detail/summary_formatter.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/runtime/error_report.hpp"
@@ -43,28 +46,73 @@ void reportCannotBeWritten(std::string_view title, const std::string& path,
   runtime::setProgramResult(1);
 }
 
-}  // namespace
+// Stands until the run's own placeholder replaces it.
+constexpr std::string_view NotStarted = "the run ended before its tests started";
 
-void attachSettingFormatters(const Settings& settings) {
-  // Behind the console report, which ensureInitialized has put in front already.
-  HarnessState& state = harnessState();
+// The report of each file the settings name; told of a failed write, or not.
+std::vector<std::shared_ptr<FileReport>> reportsOf(const Settings& settings, bool toldOfFailures) {
+  std::vector<std::shared_ptr<FileReport>> reports;
   for (const ReportFile& file : settings.reportFiles) {
     const FileFormat* const format = fileFormat(file.format);
     if (format == nullptr) {
       continue;  // the table names only registered formats
     }
     const std::string_view title = format->title;
-    std::shared_ptr<FileReport> report =
-        format->create(file.path, [title](const std::string& path, const std::string& reason) {
-          reportCannotBeWritten(title, path, reason);
-        });
+    FileReport::WriteFailed writeFailed;
+    if (toldOfFailures) {
+      writeFailed = [title](const std::string& path, const std::string& reason) {
+        reportCannotBeWritten(title, path, reason);
+      };
+    }
+    reports.push_back(format->create(file.path, std::move(writeFailed)));
+  }
+  return reports;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<FileReport>> makeSettingReports(const Settings& settings) {
+  std::vector<std::shared_ptr<FileReport>> reports = reportsOf(settings, true);
+  for (const std::shared_ptr<FileReport>& report : reportsOf(settings, false)) {
+    report->failureOutsideTests(NotStarted, std::string(NotStarted) + '\n');
+    report->writeAhead(FileReport::Ahead::Placeholder);
+  }
+  for (const std::shared_ptr<FileReport>& report : reports) {
     for (const FailureOutsideTests& failure : failuresOutsideTests()) {
       report->failureOutsideTests(failure.message, failure.text);
     }
+  }
+  return reports;
+}
+
+bool reportsTakeStandardOutput(const Settings& settings) {
+  for (const ReportFile& file : settings.reportFiles) {
+    const ReportTarget target = reportTarget(file.path);
+    if (target.kind == ReportTarget::Kind::Descriptor && target.descriptor == STDOUT_FILENO) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void attachSettingFormatters(const Settings& settings,
+                             std::vector<std::shared_ptr<FileReport>> reports) {
+  // Behind the console report, which ensureInitialized has put in front already.
+  HarnessState& state = harnessState();
+  for (std::shared_ptr<FileReport>& report : reports) {
     state.appendFormatter(std::move(report));
   }
-  if (settings.summary) {
+  // The summary line would end a report on standard output.
+  if (settings.summary && !reportsTakeStandardOutput(settings)) {
     state.appendFormatter(std::make_shared<SummaryFormatter>(settings.summaryChecks));
+  }
+}
+
+void writeRefusedReports(const Settings& settings, std::string_view line) {
+  const std::string_view message = line.substr(0, line.find('\n'));
+  for (const std::shared_ptr<FileReport>& report : reportsOf(settings, false)) {
+    report->failureOutsideTests(message, line);
+    report->writeAhead(FileReport::Ahead::Whole);
   }
 }
 

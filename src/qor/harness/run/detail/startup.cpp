@@ -6,13 +6,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "qor/harness/report/detail/file_formats.hpp"
+#include "qor/harness/report/detail/report_file.hpp"
 #include "qor/harness/run/detail/exit_guard.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/registry_check.hpp"
+#include "qor/harness/run/detail/setting_formatters.hpp"
 #include "qor/harness/run/detail/settings_reader.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
@@ -23,9 +28,44 @@ namespace qor::harness {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& line) {
+// The report files that the settings name say that the run failed, so that no older report is
+// left claiming success.
+[[noreturn]] void refuse(const Settings& settings, const std::string& line) {
+  writeRefusedReports(settings, line);
   runtime::showErrorMessage2(line);
   runtime::quit(1);
+}
+
+// The variable that named a report's path: its format's first one that is set.
+std::string_view reportVariable(const ReportFile& file) {
+  const FileFormat* const format = fileFormat(file.format);
+  if (format != nullptr) {
+    for (const FileFormatVariable& variable : format->variables) {
+      if (processEnvironment(variable.name)) {
+        return variable.name;
+      }
+    }
+  }
+  return file.format;
+}
+
+// Two reports to one file would leave only the one written last: the line that refuses the
+// second, which leaves the settings (the file then says why the run failed), or "".
+std::string refuseSharedReportFile(Settings& settings) {
+  std::vector<ReportFile>& files = settings.reportFiles;
+  for (std::size_t second = 1; second < files.size(); ++second) {
+    for (std::size_t first = 0; first < second; ++first) {
+      if (sameReportTarget(files[first].path, files[second].path)) {
+        std::string line =
+            badValueLine(reportVariable(files[second]), files[second].path,
+                         "names the file of " + std::string(reportVariable(files[first])) +
+                             ": each report needs a file of its own");
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(second));
+        return line;
+      }
+    }
+  }
+  return {};
 }
 
 std::vector<std::string> commandLineFilters() {
@@ -59,11 +99,12 @@ std::uint64_t seedFromClock() noexcept {
 }
 
 // Creates path if it does not exist, empty; keeps it as it is otherwise.
-void touchRunnerFile(const char* variable, const std::string& path) {
+void touchRunnerFile(const Settings& settings, const char* variable, const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int error = errno;
-    refuse(badValueLine(variable, path, std::string("cannot be created: ") + std::strerror(error)));
+    refuse(settings,
+           badValueLine(variable, path, std::string("cannot be created: ") + std::strerror(error)));
   }
   ::close(fd);
 }
@@ -73,24 +114,28 @@ void touchRunnerFile(const char* variable, const std::string& path) {
 void startHarness() {
   QOR_FRAME();
   ParsedSettings parsed = readSettings(processEnvironment, commandLineFilters(), startDirectory());
-  if (!parsed.error.empty()) {
-    refuse(parsed.error);
-  }
   Settings& settings = parsed.settings;
+  if (!parsed.error.empty()) {
+    refuse(settings, parsed.error);
+  }
+  const std::string shared = refuseSharedReportFile(settings);
+  if (!shared.empty()) {
+    refuse(settings, shared);
+  }
   if (settings.shuffleSeedFromClock) {
     settings.shuffleSeed = seedFromClock();
     runtime::showErrorMessage2("shuffle seed: " + std::to_string(*settings.shuffleSeed) + "\n");
   }
   const std::string fault = registrationFault();
   if (!fault.empty()) {
-    refuse(fault);
+    refuse(settings, fault);
   }
   // The runner asks whether sharding is understood, whether or not it shards this run.
   if (settings.shardStatusFile) {
-    touchRunnerFile("TEST_SHARD_STATUS_FILE", *settings.shardStatusFile);
+    touchRunnerFile(settings, "TEST_SHARD_STATUS_FILE", *settings.shardStatusFile);
   }
   if (settings.prematureExitFile) {
-    touchRunnerFile("TEST_PREMATURE_EXIT_FILE", *settings.prematureExitFile);
+    touchRunnerFile(settings, "TEST_PREMATURE_EXIT_FILE", *settings.prematureExitFile);
   }
   harnessState().useSettings(std::move(settings));
   guardTestExits();
