@@ -262,7 +262,7 @@ TEST(FailedTests, WrittenOnlyByARunsParent) {
   runWith(RetryFixture, with(env, {{"QORTEST_LIST", "1"}}));
   EXPECT_FALSE(pathExists(cache));
   const ChildOutcome refused = runWith(RetryFixture, with(env, {{"QORTEST_LAST_FAILED", "2"}}));
-  EXPECT_EQ(refused.err, "Error: QORTEST_LAST_FAILED=2 must be 0 or 1\n");
+  EXPECT_EQ(refused.err, "Error: QORTEST_LAST_FAILED=\"2\" must be 0 or 1\n");
   EXPECT_EQ(describeEnd(refused.waitStatus), "exit status 1");
   EXPECT_FALSE(pathExists(cache));
   for (const char* jobs : {"1", "3"}) {
