@@ -116,17 +116,23 @@ class ProcessRun {
   // Reads each test started and finished since it was last judged: a failed one with retries
   // left waits for one, any other is ready for its report.
   void judgeFinished(TestProcesses& processes, std::size_t started) {
-    const std::uint64_t retries = harnessState().settings().retries;
+    const Settings& settings = harnessState().settings();
+    // Under the abort setting the first failure ends the run: it is reported, not retried.
+    const std::uint64_t retries = settings.abortOnError ? 0 : settings.retries;
     for (std::size_t position = reported_; position < started; ++position) {
       if (judged_[position] || !processes.record(position).finished ||
           std::find(retries_.begin(), retries_.end(), position) != retries_.end()) {
         continue;
       }
+      if (retries == 0) {
+        // Read when reported, with all its process left in the pipes by then.
+        judged_[position] = true;
+        continue;
+      }
       attempts_[position].push_back(
           readAttempt(processes.record(position), processes.verdict(position)));
-      // Under the abort setting the first failure ends the run: it is reported, not retried.
       if (attempts_[position].back().status == TestStatus::FAILED &&
-          attempts_[position].size() <= retries && !harnessState().settings().abortOnError) {
+          attempts_[position].size() <= retries) {
         retries_.push_back(position);
       } else {
         judged_[position] = true;
@@ -138,15 +144,15 @@ class ProcessRun {
   bool report(TestProcesses& processes, std::size_t position) {
     const PlanEntry& entry = entries_[position];
     reachSuite(entry.suite);
-    if (!judged_[position]) {
-      // At an interrupt: the run it finished is its last.
-      if (attempts_[position].empty() ||
-          std::find(retries_.begin(), retries_.end(), position) == retries_.end()) {
-        attempts_[position].push_back(
-            readAttempt(processes.record(position), processes.verdict(position)));
-      }
-      judged_[position] = true;
+    // A test not read yet is read now: one run without retries, or at an interrupt the run it
+    // finished last (one waiting for a retry was read already).
+    const bool awaitsRetry =
+        std::find(retries_.begin(), retries_.end(), position) != retries_.end();
+    if ((!judged_[position] || attempts_[position].empty()) && !awaitsRetry) {
+      attempts_[position].push_back(
+          readAttempt(processes.record(position), processes.verdict(position)));
     }
+    judged_[position] = true;
     if (reportTestRecord(names_[entry.suite], *entry.test, callerLine_, attempts_[position],
                          tally_) == ReportEnd::AtFirstFailure) {
       return false;
