@@ -86,7 +86,8 @@ class JunitFormatter final : public FileReport {
   };
 
   std::string documentOf(const std::vector<SuiteRun>& suites) const;
-  // Each attempt as a <flakyFailure> (kind "flaky") or <rerunError> (kind "rerun") element.
+  // Each attempt as a <kindFailure>, or a <kindError> when it raised or died; kind is "flaky" or
+  // "rerun".
   static void appendAttempts(std::string& out, const std::vector<Attempt>& attempts,
                              std::string_view kind);
 
