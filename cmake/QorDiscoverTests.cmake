@@ -31,7 +31,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   set(ENV{QORTEST_LIST} "exact")
   # Each of these would narrow or reorder the listing, or write files of the run.
   foreach(variable IN ITEMS QORTEST_EXACT QORTEST_TAGS QORTEST_TOTAL_SHARDS QORTEST_SHARD_INDEX
-                            TEST_TOTAL_SHARDS TEST_SHARD_INDEX QORTEST_SHUFFLE QORTEST_REPORT_JUNIT
+                            TEST_TOTAL_SHARDS TEST_SHARD_INDEX QORTEST_SHUFFLE QORTEST_LAST_FAILED
+                            QORTEST_FAILED_FIRST QORTEST_REPORT_JUNIT
                             QORTEST_JUNIT_XML QORTEST_REPORT_TAP XML_OUTPUT_FILE)
     unset(ENV{${variable}})
   endforeach()

@@ -66,6 +66,11 @@ constexpr std::string_view Variables[] = {
     "QORTEST_SECTION",
     "QORTEST_REPORT_JUNIT",
     "QORTEST_REPORT_TAP",
+    "QORTEST_RETRIES",
+    "QORTEST_FLAKY_FAILS",
+    "QORTEST_LAST_FAILED",
+    "QORTEST_FAILED_FIRST",
+    "QORTEST_CACHE_DIR",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
@@ -314,7 +319,8 @@ struct ModelSettings {
 };
 
 // Switches count by existence; bad values are judged in the order the tag expression, the
-// section path, the report files, the shards, the shuffle, the repetitions, isolation, jobs, the
+// section path, the report files, the shards, the shuffle, the failed tests' two switches and
+// folder, the repetitions, the retries, isolation, jobs, the
 // output limit, the time limit, the skipped status and the two runner files are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
@@ -384,9 +390,30 @@ ModelSettings modelSettings(const Environment& environment,
                                                        : "is neither a whole number nor random");
     }
   }
+  for (const auto& [name, field] : {std::pair{"QORTEST_LAST_FAILED", &Settings::lastFailed},
+                                    std::pair{"QORTEST_FAILED_FIRST", &Settings::failedFirst}}) {
+    if (const std::optional<std::string> value = valueOf(environment, name)) {
+      want.*field = *value == "1";
+      if (*value != "0" && *value != "1") {
+        complaints.add(name, *value, "must be 0 or 1");
+      }
+    }
+  }
+  want.cacheFolder = modelPath(environment, "QORTEST_CACHE_DIR", startDirectory, complaints);
   if (const std::optional<std::string> repeat = valueOf(environment, "QORTEST_REPEAT")) {
     want.repeat = modelCount("QORTEST_REPEAT", *repeat, true, complaints).value_or(1);
   }
+  if (const std::optional<std::string> retries = valueOf(environment, "QORTEST_RETRIES")) {
+    const ModelNumber count = modelNumber(*retries);
+    if (count.kind == NumberText::Number && count.value <= 100) {
+      want.retries = count.value;
+    } else {
+      complaints.add(
+          "QORTEST_RETRIES", *retries,
+          count.kind == NumberText::NotANumber ? "is not a whole number" : "must be from 0 to 100");
+    }
+  }
+  want.flakyFails = present("QORTEST_FLAKY_FAILS");
   if (const std::optional<std::string> isolate = valueOf(environment, "QORTEST_ISOLATE")) {
     want.isolate = *isolate == "1";
     if (*isolate != "0" && *isolate != "1") {
@@ -457,6 +484,11 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
   same(got.summary == want.summary, "summary setting");
   same(got.failIfNoTestSelected == want.failIfNoTestSelected, "no-test-selected setting");
   same(got.isolate == want.isolate, "isolation setting");
+  same(got.retries == want.retries, "retry count");
+  same(got.flakyFails == want.flakyFails, "flaky setting");
+  same(got.lastFailed == want.lastFailed, "last-failed setting");
+  same(got.failedFirst == want.failedFirst, "failed-first setting");
+  same(got.cacheFolder == want.cacheFolder, "cache folder");
   same(got.jobs == want.jobs, "job count");
   same(got.outputLimit == want.outputLimit, "output limit");
   same(got.timeout.has_value() == want.timeout.has_value() &&

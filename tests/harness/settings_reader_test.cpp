@@ -167,6 +167,20 @@ TEST(SettingsReaderTest, OwnNamesWinOverTheRunnersAndPathsAreMadeAbsolute) {
   EXPECT_EQ(files.settings.prematureExitFile, "/start/dir/../premature");
 }
 
+TEST(SettingsReaderTest, RetriesAndTheFailedTestsFile) {
+  EXPECT_EQ(settingsOf({}).retries, 0U);
+  EXPECT_EQ(settingsOf({{"QORTEST_RETRIES", "0"}}).retries, 0U);
+  EXPECT_EQ(settingsOf({{"QORTEST_RETRIES", "100"}}).retries, 100U);
+  EXPECT_FALSE(settingsOf({}).flakyFails);
+  EXPECT_TRUE(settingsOf({{"QORTEST_FLAKY_FAILS", ""}}).flakyFails);
+  EXPECT_FALSE(settingsOf({{"QORTEST_LAST_FAILED", "0"}}).lastFailed);
+  EXPECT_TRUE(settingsOf({{"QORTEST_LAST_FAILED", "1"}}).lastFailed);
+  EXPECT_TRUE(settingsOf({{"QORTEST_FAILED_FIRST", "1"}}).failedFirst);
+  EXPECT_EQ(settingsOf({}).cacheFolder, std::nullopt);
+  EXPECT_EQ(read({{"QORTEST_CACHE_DIR", "cache"}}, {}, "/start/dir/").settings.cacheFolder,
+            "/start/dir/cache");
+}
+
 TEST(SettingsReaderTest, IsolationJobsAndTimeout) {
   EXPECT_FALSE(settingsOf({{"QORTEST_ISOLATE", "0"}}).isolate);
   EXPECT_TRUE(settingsOf({{"QORTEST_ISOLATE", "1"}}).isolate);
@@ -271,6 +285,11 @@ TEST(SettingsReaderTest, TheFirstBadValueGivesOneLine) {
       {{{"TEST_PREMATURE_EXIT_FILE", ""}}, "Error: TEST_PREMATURE_EXIT_FILE=\"\" names no file"},
       {{{"TEST_SHARD_STATUS_FILE", ""}}, "Error: TEST_SHARD_STATUS_FILE=\"\" names no file"},
       {{{"QORTEST_ISOLATE", "yes"}}, "Error: QORTEST_ISOLATE=\"yes\" must be 0 or 1"},
+      {{{"QORTEST_RETRIES", "101"}}, "Error: QORTEST_RETRIES=\"101\" must be from 0 to 100"},
+      {{{"QORTEST_RETRIES", "-1"}}, "Error: QORTEST_RETRIES=\"-1\" is not a whole number"},
+      {{{"QORTEST_LAST_FAILED", "yes"}}, "Error: QORTEST_LAST_FAILED=\"yes\" must be 0 or 1"},
+      {{{"QORTEST_FAILED_FIRST", ""}}, "Error: QORTEST_FAILED_FIRST=\"\" must be 0 or 1"},
+      {{{"QORTEST_CACHE_DIR", ""}}, "Error: QORTEST_CACHE_DIR=\"\" names no file"},
       {{{"QORTEST_JOBS", "0"}}, "Error: QORTEST_JOBS=\"0\" must be at least 1"},
       {{{"QORTEST_JOBS", "two"}}, "Error: QORTEST_JOBS=\"two\" is not a whole number"},
       {{{"QORTEST_TIMEOUT", "0"}}, "Error: QORTEST_TIMEOUT=\"0\" must be more than 0"},

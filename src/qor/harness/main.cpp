@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "qor/harness/run/detail/failed_tests.hpp"
 #include "qor/harness/run/detail/usage_text.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/harness/run/test_program.hpp"
@@ -34,5 +36,11 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     return qor::runtime::writeAll(STDOUT_FILENO, qor::harness::usageText(testProgramName)) ? 0 : 1;
   }
+  // The program's failed tests are kept under its own path, so that two programs never mix them.
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  qor::harness::keepFailedTestsOf(length > 0 ? std::string(self, static_cast<std::size_t>(length))
+                                  : argc > 0 && argv[0] != nullptr ? std::string(argv[0])
+                                                                   : std::string(testProgramName));
   return qor::harness::runTestProgram(argc, argv, testProgramModule);
 }

@@ -4,6 +4,7 @@
 // terminal.
 #include "qor/harness/report/console_formatter.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include "qor/harness/report/detail/line_writer.hpp"
@@ -11,6 +12,7 @@
 #include "qor/harness/report/detail/terminal_safe.hpp"
 #include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/frames.hpp"
+#include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
 
@@ -75,24 +77,37 @@ void ConsoleOutputFormatter::failureOccurred(const Failure& failure) {
   }
 }
 
+void ConsoleOutputFormatter::attemptFailed(const TestResult& attempt) {
+  QOR_FRAME();
+  // Among the failure details, which it closes: printed whenever they are.
+  const std::string_view indentation = inSuite_ ? FailureIndentation : NoIndentation;
+  std::string line = "attempt ";
+  text::addInt(line, static_cast<std::int64_t>(attempt.attempts));
+  line += " failed; the test runs again";
+  QOR_AT(echoBinSafe({indentation, line}, stream_));
+}
+
 void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
   QOR_FRAME();
   inTest_ = false;
-  const bool printed =
-      outputLevel_ != OutputLevel::PRINT_NONE &&
-      (outputLevel_ == OutputLevel::PRINT_ALL || testResult.status == TestStatus::FAILED);
+  // A flaky test's status line closes the failures printed above it, as a failed test's does.
+  const bool printed = outputLevel_ != OutputLevel::PRINT_NONE &&
+                       (outputLevel_ == OutputLevel::PRINT_ALL ||
+                        testResult.status == TestStatus::FAILED || testResult.flaky());
   if (!printed) {
     return;
   }
   const std::string_view indentation =
       testResult.suiteName.empty() ? NoIndentation : StatusIndentation;
-  const std::string_view status = statusText(testResult.status);
+  const std::string_view status =
+      testResult.flaky() ? std::string_view("FLAKY") : statusText(testResult.status);
   std::string escaped;
   const std::string_view testName = terminalSafe(testResult.testName, escaped);
   if (colorOutput_) {
     // The indentation lies inside the coloured span; the test name is plain.
     QOR_AT(setStyle(stream_, {Style::Bright}));
-    QOR_AT(setForegroundColor(stream_, statusColor(testResult.status)));
+    QOR_AT(setForegroundColor(
+        stream_, testResult.flaky() ? ForegroundColor::Magenta : statusColor(testResult.status)));
     QOR_AT(runtime::write(stream_, indentation));
     QOR_AT(runtime::write(stream_, "["));
     QOR_AT(runtime::write(stream_, status));

@@ -23,6 +23,7 @@ class ConsoleOutputFormatter : public OutputFormatter {
   void suiteStarted(std::string_view suiteName) override;
   void testStarted(std::string_view testName) override;
   void failureOccurred(const Failure& failure) override;
+  void attemptFailed(const TestResult& attempt) override;
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
 

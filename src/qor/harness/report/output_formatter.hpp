@@ -55,6 +55,12 @@ struct TestResult {
   std::uint64_t checks = 0;
   // The test's tags as written, without their brackets ("fast" for "[fast]").
   std::vector<std::string> tags{};
+  // How many times the test ran: more than 1 when QORTEST_RETRIES ran a failed test again
+  // (last, so that older braced lists still read).
+  std::uint32_t attempts = 1;
+  // Passed, but only after failing: its failures came from the earlier attempts. Its status
+  // stays OK, so that a formatter that knows no retries counts it as passed.
+  bool flaky() const noexcept { return status == TestStatus::OK && attempts > 1; }
 };
 
 // A test by its names, as a run's selection lists it.
@@ -84,6 +90,8 @@ struct RunSummary {
   bool last = true;
   // The checks the run's tests evaluated (last, so that older braced lists still read).
   std::uint64_t checks = 0;
+  // Of the passed tests, those that passed only on a retry.
+  std::size_t flaky = 0;
 };
 
 // An exception captured in a test. `typeName` is the name recorded at the raise for the system's
@@ -144,6 +152,11 @@ class OutputFormatter {
   virtual void testStarted(std::string_view /*testName*/) {}
   // A failure is reported; the record is lent for the call only.
   virtual void failureOccurred(const Failure& /*failure*/) {}
+  // An attempt of the test failed and the test runs again (QORTEST_RETRIES): the failures heard
+  // since testStarted or the previous attemptFailed were that attempt's. `attempt` has the
+  // status, duration and checks of that attempt alone, and its number in `attempts`, from 1;
+  // lent for the call only.
+  virtual void attemptFailed(const TestResult& /*attempt*/) {}
   // A test ends; the record is lent for the call only.
   virtual void testEnded(const TestResult& /*testResult*/) {}
   // The suite ends.

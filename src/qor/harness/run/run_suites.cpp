@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qor/harness/run/detail/delivery.hpp"
+#include "qor/harness/run/detail/failed_tests.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/listing.hpp"
 #include "qor/harness/run/detail/process_run.hpp"
@@ -77,12 +78,17 @@ void runAllSuites(UnselectedSuites unselected) {
   }
   // As at a suite's start, outside any protection: a refused setting ends the run here.
   ensureInitialized();
-  const SuitePlan plan = planSuites(suitesInRunOrder(), settings);
+  const SuitePlan plan = applyFailedTests(planSuites(suitesInRunOrder(), settings), settings);
   if (settings.list) {
     listPlan(plan, settings);
     return;
   }
   attachSettingFormatters(settings, std::move(reports));
+  // Behind every other formatter; written once the run is over, never by a listing.
+  const FailedTestsRecord failedTests(settings);
+  if (failedTests.listener()) {
+    state.appendFormatter(failedTests.listener());
+  }
   const std::vector<TestName> selected = plannedTestNames(plan);
   bool everyTestSkipped = true;
   for (std::uint64_t run = 0; run < settings.repeat; ++run) {
@@ -106,6 +112,7 @@ void runAllSuites(UnselectedSuites unselected) {
         everyTestSkipped && summary.skipped > 0 && summary.passed == 0 && summary.failed == 0;
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runEnded(summary); });
   }
+  failedTests.writeRecord(plan);
   if (settings.failIfNoTestSelected && selected.empty()) {
     reportNoTestSelected();
   }

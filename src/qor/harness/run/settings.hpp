@@ -44,6 +44,8 @@ struct Settings {
   std::optional<Shard> shard;                // the QORTEST_ pair, else the TEST_ pair
   std::optional<std::uint64_t> shuffleSeed;  // QORTEST_SHUFFLE: a number, or random
   bool shuffleSeedFromClock = false;         // QORTEST_SHUFFLE=random, until start-up draws
+  bool lastFailed = false;                   // QORTEST_LAST_FAILED=1: the last failed tests only
+  bool failedFirst = false;                  // QORTEST_FAILED_FIRST=1: the last failed tests first
   // The run.
   bool abortOnError = false;          // QORTEST_ABORT_ON_ERROR present
   bool list = false;                  // QORTEST_LIST present
@@ -53,6 +55,8 @@ struct Settings {
   bool summary = false;               // QORTEST_SUMMARY present
   bool summaryChecks = false;         // QORTEST_SUMMARY=checks
   bool failIfNoTestSelected = false;  // QORTEST_FAIL_IF_NO_TEST_SELECTED present
+  std::uint64_t retries = 0;          // QORTEST_RETRIES: runs again of a failed test
+  bool flakyFails = false;            // QORTEST_FLAKY_FAILS present: a flaky test fails the run
   // Processes: with either set, the tests run in processes other than this one, up to `jobs`
   // at once: a fresh process per test when `isolate`, else long-lived workers.
   bool isolate = false;               // QORTEST_ISOLATE=1
@@ -67,6 +71,7 @@ struct Settings {
   std::vector<ReportFile> reportFiles;           // QORTEST_REPORT_<FORMAT>, in the table's order
   std::optional<std::string> shardStatusFile;    // TEST_SHARD_STATUS_FILE
   std::optional<std::string> prematureExitFile;  // TEST_PREMATURE_EXIT_FILE
+  std::optional<std::string> cacheFolder;        // QORTEST_CACHE_DIR; .qor_cache when unset
 };
 
 }  // namespace qor::harness

@@ -154,6 +154,13 @@ void TestProcesses::start(std::size_t position) {
   worker.running = position;
 }
 
+void TestProcesses::restart(std::size_t position) {
+  records_[position] = TestRecord(options_.outputLimit);
+  verdicts_[position].failures.store(0);
+  verdicts_[position].ended.store(0);
+  start(position);
+}
+
 TestProcesses::Process& TestProcesses::fork(std::optional<std::size_t> only) {
   int commands[2] = {-1, -1};
   int events[2];

@@ -92,6 +92,9 @@ class TestProcesses {
   // Whether a test can start now: a worker is idle, or fewer than `jobs` processes run.
   bool canStart() const noexcept;
   void start(std::size_t position);
+  // Starts a finished test again, with a fresh record and verdict: what its last run left must
+  // have been read.
+  void restart(std::size_t position);
   // The tests started and not finished.
   std::size_t runningCount() const noexcept;
   // Waits until a pipe has data, a process ends, a limit passes or a signal comes; records

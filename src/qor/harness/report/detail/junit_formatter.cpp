@@ -166,10 +166,35 @@ void JunitFormatter::failureOccurred(const Failure& failure) {
   }
 }
 
+void JunitFormatter::attemptFailed(const TestResult& /*attempt*/) {
+  QOR_FRAME();
+  if (runningCase_) {
+    Case& current = *runningCase_;
+    current.attempts.push_back(Attempt{std::exchange(current.failure, std::nullopt),
+                                       std::exchange(current.error, std::nullopt),
+                                       std::exchange(current.failureText, {})});
+    current.status = TestStatus::OK;
+  }
+}
+
 void JunitFormatter::testEnded(const TestResult& testResult) {
   QOR_FRAME();
   Case finished = runningCase_ ? std::move(*runningCase_) : Case{};
   runningCase_.reset();
+  if (testResult.status == TestStatus::FAILED && !finished.attempts.empty()) {
+    // The first attempt is the failure; the last joins the reruns.
+    finished.attempts.push_back(Attempt{std::exchange(finished.failure, std::nullopt),
+                                        std::exchange(finished.error, std::nullopt),
+                                        std::exchange(finished.failureText, {})});
+    Attempt& first = finished.attempts.front();
+    finished.failure = std::move(first.failure);
+    finished.error = std::move(first.error);
+    finished.failureText = std::move(first.failureText);
+    finished.attempts.erase(finished.attempts.begin());
+  } else if (testResult.status != TestStatus::OK) {
+    // Only a passed test is flaky.
+    finished.attempts.clear();
+  }
   finished.name = testResult.testName;
   finished.status = testResult.status;
   finished.duration = testResult.duration;
@@ -232,6 +257,25 @@ std::string JunitFormatter::document() const {
   return documentOf(suites);
 }
 
+void JunitFormatter::appendAttempts(std::string& out, const std::vector<Attempt>& attempts,
+                                    std::string_view kind) {
+  for (const Attempt& attempt : attempts) {
+    const Problem* problem = attempt.error     ? &*attempt.error
+                             : attempt.failure ? &*attempt.failure
+                                               : nullptr;
+    const std::string element = std::string(kind) + (attempt.error ? "Error" : "Failure");
+    out += "      <";
+    out += element;
+    attribute(out, "type", problem != nullptr ? problem->type : std::string());
+    attribute(out, "message", problem != nullptr ? problem->message : std::string());
+    out += "><stackTrace>";
+    appendXmlEscaped(out, attempt.failureText, XmlContext::Text);
+    out += "</stackTrace></";
+    out += element;
+    out += ">\n";
+  }
+}
+
 std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) const {
   // The element a test's outcome gives: "error", "failure", "skipped", or none when it passed.
   const auto elementOf = [](const Case& test) -> std::string_view {
@@ -277,7 +321,7 @@ std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) cons
       count(out, "assertions", test.checks);
       attribute(out, "time", junitSeconds(test.duration));
       const std::string_view element = elementOf(test);
-      if (element.empty() && test.tags.empty()) {
+      if (element.empty() && test.tags.empty() && test.attempts.empty()) {
         out += "/>\n";
         continue;
       }
@@ -292,6 +336,7 @@ std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) cons
         out += "      </properties>\n";
       }
       if (element.empty()) {
+        appendAttempts(out, test.attempts, "flaky");
         out += "    </testcase>\n";
         continue;
       }
@@ -314,7 +359,9 @@ std::string JunitFormatter::documentOf(const std::vector<SuiteRun>& suites) cons
       appendXmlEscaped(out, test.failureText, XmlContext::Text);
       out += "</";
       out += element;
-      out += ">\n    </testcase>\n";
+      out += ">\n";
+      appendAttempts(out, test.attempts, "rerun");
+      out += "    </testcase>\n";
     }
     out += "  </testsuite>\n";
   }

@@ -1,6 +1,9 @@
 // A formatter that writes the run as a JUnit XML report, in the form Jenkins, GitLab, xunit-viewer
 // and junit2json read: <testsuites> with the totals, one <testsuite> per suite run, one
-// <testcase> per test that ran, with <failure>, <error> or <skipped/>. Each testcase and testsuite
+// <testcase> per test that ran, with <failure>, <error> or <skipped/>. A test run again
+// (QORTEST_RETRIES) has its other attempts as Maven Surefire writes them: a flaky test's failed
+// ones as <flakyFailure>/<flakyError>, a failed test's later ones as <rerunFailure>/<rerunError>,
+// each with its text in <stackTrace>. Each testcase and testsuite
 // gives the checks evaluated as `assertions`, and a tagged test's tags stand as properties,
 // <property name="tag" value="fast"/>.
 //
@@ -37,6 +40,7 @@ class JunitFormatter final : public FileReport {
   void suiteStarted(std::string_view suiteName) override;
   void testStarted(std::string_view testName) override;
   void failureOccurred(const Failure& failure) override;
+  void attemptFailed(const TestResult& attempt) override;
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
   void runEnded(const RunSummary& summary) override;
@@ -52,6 +56,12 @@ class JunitFormatter final : public FileReport {
     std::string type;  // the exception's type name; empty for a failed check
     std::string message;
   };
+  // A failed attempt of a test that ran again.
+  struct Attempt {
+    std::optional<Problem> failure;
+    std::optional<Problem> error;
+    std::string failureText;
+  };
   struct Case {
     std::string name;
     TestStatus status = TestStatus::OK;
@@ -63,6 +73,9 @@ class JunitFormatter final : public FileReport {
     std::uint64_t checks = 0;
     std::vector<std::string> tags;
     MonotonicClock::time_point started;
+    // A flaky test's failed attempts (flakyFailure, flakyError); a failed test's attempts after
+    // the first (rerunFailure, rerunError), the first standing in failure and error.
+    std::vector<Attempt> attempts;
   };
   struct SuiteRun {
     std::string name;
@@ -73,6 +86,10 @@ class JunitFormatter final : public FileReport {
   };
 
   std::string documentOf(const std::vector<SuiteRun>& suites) const;
+  // Each attempt as a <kindFailure>, or a <kindError> when it raised or died; kind is "flaky" or
+  // "rerun".
+  static void appendAttempts(std::string& out, const std::vector<Attempt>& attempts,
+                             std::string_view kind);
 
   std::string hostname_;
   std::vector<SuiteRun> suites_;

@@ -179,7 +179,17 @@ void TapFormatter::testEnded(const TestResult& testResult) {
   }
   body_ += '\n';
   if (testResult.status == TestStatus::FAILED) {
+    // A test run again holds every attempt's failures here.
     appendYamlBlock(body_, problems_.message, problems_.error ? "error" : "fail", problems_.text);
+  }
+  if (testResult.flaky()) {
+    body_ += "# flaky: passed on attempt ";
+    addNumber(body_, testResult.attempts);
+    body_ += '\n';
+  } else if (testResult.status == TestStatus::FAILED && testResult.attempts > 1) {
+    body_ += "# failed on each of ";
+    addNumber(body_, testResult.attempts);
+    body_ += " attempts\n";
   }
   problems_ = Problems{};
 }

@@ -1,7 +1,8 @@
 // A formatter that writes the run as a TAP version 13 report, in the form prove, TAP::Parser and
 // tap-parser read: the plan first (the selection is known when the run starts), then one
 // "ok"/"not ok" line per test named suite::test, "# SKIP" with the reason for a skipped test,
-// and after a failed test a YAML block with its failure lines.
+// and after a failed test a YAML block with its failure lines. A test run again (QORTEST_RETRIES)
+// is followed by a comment: "# flaky: passed on attempt N", or "# failed on each of N attempts".
 //
 // The placeholder written when the first run starts holds the plan and "Bail out!", so that a
 // run that dies leaves a report that a consumer reads as failed. The whole report is written

@@ -3,6 +3,7 @@
 // the end at an interrupt.
 #include "qor/harness/run/detail/process_run.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -35,6 +36,8 @@ void enterTestProcess(std::shared_ptr<OutputFormatter> events) {
   state.replaceFormatters({std::move(events)});
   Settings settings = state.settings();
   settings.abortOnError = false;
+  // The parent runs a failed test again, in a process of the pool.
+  settings.retries = 0;
   state.useSettings(std::move(settings));
 }
 
@@ -48,6 +51,8 @@ class ProcessRun {
         entries_.push_back({suite, test});
       }
     }
+    attempts_.resize(entries_.size());
+    judged_.resize(entries_.size(), false);
   }
 
   void run() {
@@ -82,14 +87,20 @@ class ProcessRun {
   void drive(TestProcesses& processes) {
     std::size_t next = 0;
     while (reported_ < entries_.size()) {
-      while (next < entries_.size() && processes.canStart()) {
+      judgeFinished(processes, next);
+      // A retry first: the report waits for it, in run order.
+      while (!retries_.empty() && processes.canStart()) {
+        processes.restart(retries_.front());
+        retries_.erase(retries_.begin());
+      }
+      while (retries_.empty() && next < entries_.size() && processes.canStart()) {
         processes.start(next);
         ++next;
       }
       if (LoopSignals::interrupted()) {
         endAtInterrupt(processes);
       }
-      while (reported_ < entries_.size() && processes.record(reported_).finished) {
+      while (reported_ < entries_.size() && judged_[reported_]) {
         if (!report(processes, reported_)) {
           endAtFirstFailure(processes);
         }
@@ -102,12 +113,48 @@ class ProcessRun {
     processes.finishWorkers();
   }
 
+  // Reads each test started and finished since it was last judged: a failed one with retries
+  // left waits for one, any other is ready for its report.
+  void judgeFinished(TestProcesses& processes, std::size_t started) {
+    const Settings& settings = harnessState().settings();
+    // Under the abort setting the first failure ends the run: it is reported, not retried.
+    const std::uint64_t retries = settings.abortOnError ? 0 : settings.retries;
+    for (std::size_t position = reported_; position < started; ++position) {
+      if (judged_[position] || !processes.record(position).finished ||
+          std::find(retries_.begin(), retries_.end(), position) != retries_.end()) {
+        continue;
+      }
+      if (retries == 0) {
+        // Read when reported, with all its process left in the pipes by then.
+        judged_[position] = true;
+        continue;
+      }
+      attempts_[position].push_back(
+          readAttempt(processes.record(position), processes.verdict(position)));
+      if (attempts_[position].back().status == TestStatus::FAILED &&
+          attempts_[position].size() <= retries) {
+        retries_.push_back(position);
+      } else {
+        judged_[position] = true;
+      }
+    }
+  }
+
   // False when the abort setting stopped the run at one of its failures.
   bool report(TestProcesses& processes, std::size_t position) {
     const PlanEntry& entry = entries_[position];
     reachSuite(entry.suite);
-    if (reportTestRecord(names_[entry.suite], *entry.test, callerLine_, processes.record(position),
-                         processes.verdict(position), tally_) == ReportEnd::AtFirstFailure) {
+    // A test not read yet is read now: one run without retries, or at an interrupt the run it
+    // finished last (one waiting for a retry was read already).
+    const bool awaitsRetry =
+        std::find(retries_.begin(), retries_.end(), position) != retries_.end();
+    if ((!judged_[position] || attempts_[position].empty()) && !awaitsRetry) {
+      attempts_[position].push_back(
+          readAttempt(processes.record(position), processes.verdict(position)));
+    }
+    judged_[position] = true;
+    if (reportTestRecord(names_[entry.suite], *entry.test, callerLine_, attempts_[position],
+                         tally_) == ReportEnd::AtFirstFailure) {
       return false;
     }
     if (position + 1 == entries_.size() || entries_[position + 1].suite != entry.suite) {
@@ -169,7 +216,10 @@ class ProcessRun {
     processes.endAll();
     for (std::size_t position = reported_; position < entries_.size(); ++position) {
       const TestRecord& record = processes.record(position);
-      if (record.finished && !record.dropped && !report(processes, position)) {
+      const bool awaitsRetry =
+          std::find(retries_.begin(), retries_.end(), position) != retries_.end();
+      if (((record.finished && !record.dropped) || judged_[position] || awaitsRetry) &&
+          !report(processes, position)) {
         break;
       }
     }
@@ -184,6 +234,11 @@ class ProcessRun {
   const CallerLine callerLine_;
   std::vector<std::string> names_;
   std::vector<PlanEntry> entries_;
+  // Per test of the plan: its finished runs so far, and whether the last of them is its last.
+  std::vector<std::vector<AttemptReport>> attempts_;
+  std::vector<bool> judged_;
+  // The tests waiting to run again, oldest first.
+  std::vector<std::size_t> retries_;
   std::size_t reported_ = 0;
   std::size_t nextSuite_ = 0;
   std::optional<std::size_t> openSuite_;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "qor/harness/process/detail/test_watch.hpp"
+#include "qor/harness/run/detail/delivery.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/test_tags.hpp"
@@ -74,51 +75,80 @@ std::string deathOf(const TestRecord& record, bool ended) {
   return how;
 }
 
-ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
-                           const CallerLine& callerLine, TestRecord& record,
-                           const SharedVerdict& verdict, RunSummary& tally) {
-  const ChildReport received = readChildReport(record.events);
+AttemptReport readAttempt(TestRecord& record, const SharedVerdict& verdict) {
+  ChildReport received = readChildReport(record.events);
   // The events may have been cut off by the test (its descriptors closed): the shared verdict
   // says how the test ended and how many failures it had.
   const std::uint8_t endedAs = verdict.ended.load();
   const bool ended = received.ended || endedAs != 0;
   const std::uint32_t failures = verdict.failures.load();
-  RunningTest running;
-  startTest(testSuiteName, test, callerLine, running);
-  const RunningTestScope scope(running);
-  for (const std::unique_ptr<ReceivedFailure>& failure : received.failures) {
-    if (deliverStops(failure->failure)) {
-      return ReportEnd::AtFirstFailure;
-    }
-  }
-  if (failures > received.failures.size() &&
-      deliverStops(lostFailures(failures - received.failures.size()))) {
-    return ReportEnd::AtFirstFailure;
+  AttemptReport attempt;
+  const std::size_t receivedCount = received.failures.size();
+  attempt.failures = std::move(received.failures);
+  const auto add = [&attempt](Failure failure) {
+    attempt.failures.push_back(std::make_unique<ReceivedFailure>());
+    attempt.failures.back()->failure = std::move(failure);
+  };
+  if (failures > receivedCount) {
+    add(lostFailures(failures - receivedCount));
   }
   const std::string death = deathOf(record, ended);
-  TestStatus status = received.ended ? received.status
-                      : endedAs != 0 ? static_cast<TestStatus>(endedAs - 1)
-                                     : TestStatus::FAILED;
-  if (!death.empty() || running.status == TestStatus::FAILED) {
-    status = TestStatus::FAILED;
+  attempt.status = received.ended ? received.status
+                   : endedAs != 0 ? static_cast<TestStatus>(endedAs - 1)
+                                  : TestStatus::FAILED;
+  if (!death.empty() || !attempt.failures.empty()) {
+    attempt.status = TestStatus::FAILED;
   }
   if (!death.empty()) {
     Failure died;
     died.death = death;
     died.output = record.output.text();
-    if (deliverStops(std::move(died))) {
-      return ReportEnd::AtFirstFailure;
-    }
-  } else if (status == TestStatus::FAILED && !record.output.empty()) {
+    add(std::move(died));
+  } else if (attempt.status == TestStatus::FAILED && !record.output.empty()) {
     Failure output;
     output.output = record.output.text();
-    if (deliverStops(std::move(output))) {
-      return ReportEnd::AtFirstFailure;
+    add(std::move(output));
+  }
+  attempt.duration = record.endedAt - record.startedAt;
+  attempt.skipReason = received.skipReason;
+  attempt.checks = received.checks;
+  return attempt;
+}
+
+ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
+                           const CallerLine& callerLine, std::span<const AttemptReport> attempts,
+                           RunSummary& tally) {
+  RunningTest running;
+  startTest(testSuiteName, test, callerLine, running);
+  const RunningTestScope scope(running);
+  std::chrono::nanoseconds duration{0};
+  std::uint64_t checks = 0;
+  std::uint32_t number = 0;
+  for (const AttemptReport& attempt : attempts) {
+    ++number;
+    for (const std::unique_ptr<ReceivedFailure>& failure : attempt.failures) {
+      if (deliverStops(failure->failure)) {
+        return ReportEnd::AtFirstFailure;
+      }
+    }
+    duration += attempt.duration;
+    checks += attempt.checks;
+    if (number < attempts.size()) {
+      const TestResult failed{std::string(testSuiteName),
+                              std::string(test.name()),
+                              attempt.status,
+                              attempt.duration,
+                              "",
+                              attempt.checks,
+                              tagNames(test.tags()),
+                              number};
+      callerLine.mark();
+      deliverToFormatters([&](OutputFormatter& formatter) { formatter.attemptFailed(failed); });
     }
   }
-  endTest(TestResult{std::string(testSuiteName), std::string(test.name()), status,
-                     record.endedAt - record.startedAt, received.skipReason, received.checks,
-                     tagNames(test.tags())},
+  const AttemptReport& last = attempts.back();
+  endTest(TestResult{std::string(testSuiteName), std::string(test.name()), last.status, duration,
+                     last.skipReason, checks, tagNames(test.tags()), number},
           callerLine, tally);
   return ReportEnd::Whole;
 }

@@ -3,7 +3,13 @@
 // and its end, delivered to the parent's formatters as a run in one process delivers them.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "qor/harness/process/detail/test_processes.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
@@ -17,10 +23,26 @@ enum class ReportEnd : unsigned char {
   AtFirstFailure,  // the abort setting stopped the report at its first failure
 };
 
-// Reports the finished test, at the caller's line.
+// One finished run of a test in another process, as its report will tell it: its failures in
+// the order they came (the lost ones, how its process died or what it printed among them) and
+// how it ended.
+struct AttemptReport {
+  // Each with the texts its views point into.
+  std::vector<std::unique_ptr<ReceivedFailure>> failures;
+  TestStatus status = TestStatus::FAILED;
+  std::chrono::nanoseconds duration{0};
+  std::string skipReason;
+  std::uint64_t checks = 0;
+};
+
+// Reads what the test's process sent and left of one run; the record's events are consumed.
+AttemptReport readAttempt(TestRecord& record, const SharedVerdict& verdict);
+
+// Reports the finished test, at the caller's line: every failed attempt but the last with its
+// failures and attemptFailed, then the last attempt and the test's end.
 ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
-                           const CallerLine& callerLine, TestRecord& record,
-                           const SharedVerdict& verdict, RunSummary& tally);
+                           const CallerLine& callerLine, std::span<const AttemptReport> attempts,
+                           RunSummary& tally);
 
 // How a process that did not end its test normally died, as the report says it; empty when the
 // test ended and its process exited with 0.

@@ -128,8 +128,38 @@ void readShuffle(SettingReader& reader, Settings& settings) {
   }
 }
 
+// A switch of "0" or "1".
+bool readSwitch(SettingReader& reader, const char* name) {
+  const std::optional<std::string> value = reader.value(name);
+  if (value && *value != "0" && *value != "1") {
+    reader.refuse(name, *value, "must be 0 or 1");
+  }
+  return value == "1";
+}
+
+void readLastFailed(SettingReader& reader, Settings& settings) {
+  settings.lastFailed = readSwitch(reader, "QORTEST_LAST_FAILED");
+}
+
+void readFailedFirst(SettingReader& reader, Settings& settings) {
+  settings.failedFirst = readSwitch(reader, "QORTEST_FAILED_FIRST");
+}
+
+void readCacheFolder(SettingReader& reader, Settings& settings) {
+  settings.cacheFolder = reader.path(reader.read("QORTEST_CACHE_DIR"));
+}
+
 void readRepeat(SettingReader& reader, Settings& settings) {
   settings.repeat = reader.number(reader.read("QORTEST_REPEAT"), 1).value_or(1);
+}
+
+void readRetries(SettingReader& reader, Settings& settings) {
+  // Each retry is a whole run of the test: a bound keeps a typo from running one for ever.
+  settings.retries = reader.numberIn(reader.read("QORTEST_RETRIES"), 0, 100).value_or(0);
+}
+
+void readFlakyFails(SettingReader& reader, Settings& settings) {
+  settings.flakyFails = reader.present("QORTEST_FLAKY_FAILS");
 }
 
 void readIsolate(SettingReader& reader, Settings& settings) {
@@ -220,8 +250,21 @@ constexpr SettingDefinition AfterReports[] = {
     {"QORTEST_SHUFFLE", "<seed>|random", "",
      "run each suite's tests in an order fixed by the seed; random draws one and prints it",
      Selection, readShuffle, true},
+    {"QORTEST_LAST_FAILED", "0|1", "0",
+     "1: run only the tests that failed when last run (every selected test when none did)",
+     Selection, readLastFailed, true},
+    {"QORTEST_FAILED_FIRST", "0|1", "0", "1: run the tests that failed when last run first",
+     Selection, readFailedFirst, true},
+    {"QORTEST_CACHE_DIR", "<path>", ".qor_cache",
+     "the folder of each program's list of failed tests, for the two above", Selection,
+     readCacheFolder},
     {"QORTEST_REPEAT", "<n>", "1", "run the selection n times, each with its full report", Run,
      readRepeat},
+    {"QORTEST_RETRIES", "<n>", "0",
+     "run a failed test again, up to n times (0 to 100); one that then passes is flaky", Run,
+     readRetries},
+    {"QORTEST_FLAKY_FAILS", "set", "", "a flaky test fails the run (exit status 1)", Run,
+     readFlakyFails},
     {"QORTEST_ISOLATE", "0|1", "0", "1: run each test in a fresh process of its own", Processes,
      readIsolate},
     {"QORTEST_JOBS", "<n>", "", "run the tests in n worker processes (fresh ones if isolated)",

@@ -98,84 +98,130 @@ void startTest(std::string_view testSuiteName, const TestCase& test, const Calle
 }
 
 void endTest(const TestResult& result, const CallerLine& callerLine, RunSummary& tally) {
-  if (result.status == TestStatus::FAILED) {
+  if (result.status == TestStatus::FAILED ||
+      (result.flaky() && harnessState().settings().flakyFails)) {
     runtime::setProgramResult(1);
   }
   countTest(tally, result.status);
+  tally.flaky += result.flaky() ? 1 : 0;
   tally.checks += result.checks;
   callerLine.mark();
   testEnded(result);
 }
 
-void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
-             const CallerLine& callerLine, RunSummary& tally) {
-  // Outside the capture: an exception here leaves the test without closing steps.
-  RunningTest running;
-  const MonotonicClock::time_point started = MonotonicClock::now();
-  const std::uint64_t checksBefore = checksEvaluatedSoFar();
-  startTest(testSuiteName, test, callerLine, running);
+namespace {
 
+// One run of the test's setup and body, once per path of its sections, under exception capture.
+// Returns what the capture itself raised, to be held through the closing steps.
+std::exception_ptr runAttempt(std::string_view testSuiteName, const Suite& suite,
+                              const TestCase& test, const CallerLine& callerLine,
+                              RunningTest& running) {
   std::exception_ptr held;
   if (test.skipReason() != nullptr) {
     // Registered as skipped: the body never runs.
     running.skipReason = test.skipReason();
-  } else {
-    const RunningTestScope scope(running);
-    const TestFrame testFrame(testSuiteName, test);
-    watchForkedProcesses();
-    const Settings& settings = harnessState().settings();
-    std::optional<TestWatch> watch;
-    if (settings.timeout) {
-      watch.emplace(testSuiteName, test.name(), settings.timeout->text, settings.timeout->limit);
-    }
-    bool again = false;
-    do {
-      {
-        const std::lock_guard lock(harnessState().reportLock());
-        running.sections.startRun();
-        running.unwoundSections.clear();
-      }
-      takeUnwoundContextLines();
-      // An exception ends this path only: the next run takes the paths beside it.
-      SectionTracker::Leave ended = SectionTracker::Leave::ByException;
-      try {
-        if (suite.setup() != nullptr) {
-          suite.setup()();
-        }
-        test.body()();
-        ended = SectionTracker::Leave::AtEnd;
-      } catch (const TestAborted&) {
-        // A failed QOR_REQUIRE was reported already; this path of the test just ends.
-      } catch (const TestSkipped& skip) {
-        running.skipReason = skip.reason;
-      } catch (...) {
-        callerLine.mark();
-        held = captureException(running);
-      }
+    return held;
+  }
+  const RunningTestScope scope(running);
+  const TestFrame testFrame(testSuiteName, test);
+  watchForkedProcesses();
+  const Settings& settings = harnessState().settings();
+  std::optional<TestWatch> watch;
+  if (settings.timeout) {
+    watch.emplace(testSuiteName, test.name(), settings.timeout->text, settings.timeout->limit);
+  }
+  bool again = false;
+  do {
+    {
       const std::lock_guard lock(harnessState().reportLock());
-      running.sections.endRun(ended);
-      again = !held && !running.skipReason && running.sections.needsAnotherRun();
-    } while (again);
-    // What the test's forked processes passed on fails it as its own checks do, and a formatter
-    // that raises on it is captured the same way.
+      running.sections.startRun();
+      running.unwoundSections.clear();
+    }
+    takeUnwoundContextLines();
+    // An exception ends this path only: the next run takes the paths beside it.
+    SectionTracker::Leave ended = SectionTracker::Leave::ByException;
     try {
-      collectForkedFailures();
+      if (suite.setup() != nullptr) {
+        suite.setup()();
+      }
+      test.body()();
+      ended = SectionTracker::Leave::AtEnd;
+    } catch (const TestAborted&) {
+      // A failed QOR_REQUIRE was reported already; this path of the test just ends.
+    } catch (const TestSkipped& skip) {
+      running.skipReason = skip.reason;
     } catch (...) {
       callerLine.mark();
-      const std::exception_ptr raised = captureException(running);
-      held = held ? held : raised;
+      held = captureException(running);
     }
+    const std::lock_guard lock(harnessState().reportLock());
+    running.sections.endRun(ended);
+    again = !held && !running.skipReason && running.sections.needsAnotherRun();
+  } while (again);
+  // What the test's forked processes passed on fails it as its own checks do, and a formatter
+  // that raises on it is captured the same way.
+  try {
+    collectForkedFailures();
+  } catch (...) {
+    callerLine.mark();
+    const std::exception_ptr raised = captureException(running);
+    held = held ? held : raised;
+  }
+  return held;
+}
+
+TestStatus attemptStatus(const RunningTest& running) {
+  const std::lock_guard lock(harnessState().reportLock());
+  return running.status == TestStatus::OK && running.skipReason ? TestStatus::SKIPPED
+                                                                : running.status;
+}
+
+}  // namespace
+
+void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase& test,
+             const CallerLine& callerLine, RunSummary& tally) {
+  // Outside the capture: an exception here leaves the test without closing steps.
+  std::optional<RunningTest> running(std::in_place);
+  const MonotonicClock::time_point started = MonotonicClock::now();
+  const std::uint64_t checksBefore = checksEvaluatedSoFar();
+  startTest(testSuiteName, test, callerLine, *running);
+  const std::uint64_t retries = harnessState().settings().retries;
+
+  // A failed attempt runs again, with a fresh state, while retries are left; an exception that
+  // the capture raised is not a test's failure, and ends the test at once.
+  std::uint32_t attempts = 1;
+  MonotonicClock::time_point attemptStarted = started;
+  std::uint64_t attemptChecksBefore = checksBefore;
+  std::exception_ptr held;
+  TestStatus status = TestStatus::OK;
+  for (;;) {
+    held = runAttempt(testSuiteName, suite, test, callerLine, *running);
+    status = attemptStatus(*running);
+    if (held || status != TestStatus::FAILED || attempts > retries) {
+      break;
+    }
+    TestResult attempt{std::string(testSuiteName),
+                       std::string(test.name()),
+                       status,
+                       MonotonicClock::now() - attemptStarted,
+                       "",
+                       checksEvaluatedSoFar() - attemptChecksBefore,
+                       tagNames(test.tags()),
+                       attempts};
+    callerLine.mark();
+    deliverToFormatters([&](OutputFormatter& formatter) { formatter.attemptFailed(attempt); });
+    ++attempts;
+    attemptStarted = MonotonicClock::now();
+    attemptChecksBefore = checksEvaluatedSoFar();
+    running.emplace();
+    running->suiteName = testSuiteName;
+    running->testName = test.name();
   }
 
   // Closing steps. An exception raised here replaces the held one.
-  const TestStatus status = [&] {
-    const std::lock_guard lock(harnessState().reportLock());
-    return running.status == TestStatus::OK && running.skipReason ? TestStatus::SKIPPED
-                                                                  : running.status;
-  }();
   endTest(TestResult{std::string(testSuiteName), std::string(test.name()), status,
-                     MonotonicClock::now() - started, running.skipReason.value_or(""),
-                     checksEvaluatedSoFar() - checksBefore, tagNames(test.tags())},
+                     MonotonicClock::now() - started, running->skipReason.value_or(""),
+                     checksEvaluatedSoFar() - checksBefore, tagNames(test.tags()), attempts},
           callerLine, tally);
   if (held) {
     std::rethrow_exception(held);
