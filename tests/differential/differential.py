@@ -121,7 +121,7 @@ def draw_plan(rng):
         place(rng.choice(["print:", "eprint:"]) + str(rng.choice([10, 300, 5000, 200000])), True)
     if special[1]:
         for _ in range(rng.randint(1, 3)):
-            place("state")
+            place(rng.choice(["state", "shared_state"]))
     if special[2]:
         place(rng.choice(["late_thread", "late_fork"]))
     if special[3]:
@@ -236,9 +236,11 @@ class Outcome:
         self.checks = 0
         self.flags = set()
         self.closed_before_failure = False  # its descriptors were closed before it failed
+        self.key = None
+        self.states = []  # (name, whether its check fails) of each state the test kept
 
 
-def run_steps(steps, outcome, state_failed):
+def run_steps(steps, outcome, state_of):
     """Runs a list of steps on an outcome; returns whether the body goes on after them."""
     def count(n):
         if outcome.checks is not None:
@@ -264,12 +266,14 @@ def run_steps(steps, outcome, state_failed):
         elif step.startswith("fails:"):
             count(int(step.split(":")[1]))
             outcome.result = "FAILED"
-        elif step == "state":
+        elif step in ("state", "shared_state"):
             count(1)
-            outcome.flags.add("state")
-            if state_failed is None:
+            name = outcome.key if step == "state" else "*shared*"
+            failed = state_of(name)
+            outcome.states.append((name, failed))
+            if failed is None:
                 outcome.uncertain = True
-            elif state_failed:
+            elif failed:
                 outcome.result = "FAILED"
         elif ends_process(step):
             outcome.ends = step
@@ -290,9 +294,10 @@ def run_steps(steps, outcome, state_failed):
     return None
 
 
-def test_outcome(plan, suite, test, section, state_failed):
+def test_outcome(plan, suite, test, section, state_of):
     key = f"{suite}::{test}"
     outcome = Outcome()
+    outcome.key = key
     if test == "sections":
         paths = SECTION_PATHS
         if section is not None:
@@ -300,11 +305,11 @@ def test_outcome(plan, suite, test, section, state_failed):
             if not paths:
                 paths = [[]]
         for path in paths:
-            stop = run_steps(plan.get(key, []), outcome, state_failed)
+            stop = run_steps(plan.get(key, []), outcome, state_of)
             for place in path:
                 if stop:
                     break
-                stop = run_steps(plan.get(f"{key}@{place}", []), outcome, state_failed)
+                stop = run_steps(plan.get(f"{key}@{place}", []), outcome, state_of)
             if stop == "path":
                 # A path cut short hides what follows it in the body: the harness may run the
                 # body once more to find out, running the code around the sections again.
@@ -323,10 +328,10 @@ def test_outcome(plan, suite, test, section, state_failed):
                 return outcome
             rows = [int(named.group(1))]
         for row in rows:
-            if run_steps(plan.get(f"{key}@{row}", []), outcome, state_failed) == "test":
+            if run_steps(plan.get(f"{key}@{row}", []), outcome, state_of) == "test":
                 break
         return outcome
-    run_steps(plan.get(key, []), outcome, state_failed)
+    run_steps(plan.get(key, []), outcome, state_of)
     return outcome
 
 
@@ -354,7 +359,14 @@ def predict(plan, settings, order, mode):
     abort = "QORTEST_ABORT_ON_ERROR" in settings
     p = Prediction()
 
-    runs = {}  # earlier runs of each test in the current process
+    runs = {}  # how often each state was kept before, in the current process (or in any worker)
+
+    def state_of(name):
+        """Whether a state's check fails: None when the model cannot know."""
+        if runs.get(name, 0) == 0:
+            return False
+        return True if one_process else None
+
     late_pending = None  # a failure left for the next test of the one process
     any_failed = False
     status_unknown = False
@@ -375,12 +387,9 @@ def predict(plan, settings, order, mode):
         for suite, test in order:
             item = Item(rep, suite, test)
             key = f"{suite}::{test}"
-            if isolated or runs.get(key, 0) == 0:
-                state_failed = False
-            else:
-                state_failed = True if one_process else None
-            outcome = test_outcome(plan, suite, test, section, state_failed)
-            runs[key] = runs.get(key, 0) + 1
+            outcome = test_outcome(plan, suite, test, section, state_of)
+            for name, _ in outcome.states:
+                runs[name] = runs.get(name, 0) + 1
             verdicts = {"OK", "FAILED", "SKIPPED"} if outcome.uncertain else {outcome.result}
             item.key = "plain"
             item.checks = outcome.checks
@@ -401,8 +410,9 @@ def predict(plan, settings, order, mode):
                 # The report of a failure cannot reach the parent once the test closed the
                 # harness's descriptors: it says so, in place of the failure's lines.
                 item.key = "closed-then-failed"
-            if "state" in outcome.flags and not isolated:
-                item.key = ("state", state_failed) if state_failed is not None else None
+            if outcome.states and not isolated:
+                failures = tuple(failed for _, failed in outcome.states)
+                item.key = None if None in failures else ("state",) + failures
             if "print" in outcome.flags:
                 # In one process a test writes to the program's own streams; elsewhere its
                 # output is captured and shown under a failed test.
@@ -433,8 +443,9 @@ def predict(plan, settings, order, mode):
                 item.key = None if outcome.ends in TIMED_STEPS or output_lost else \
                     "died:" + outcome.ends
                 item.checks = None
-                runs = {}  # a new process takes the next test
-            if "close_fds" in outcome.flags and not serial:
+                if one_process:
+                    runs = {}  # a new process takes the next test
+            if "close_fds" in outcome.flags and one_process and not serial:
                 runs = {}  # the worker ends after such a test
             late = outcome.flags & {"late_thread", "late_fork"}
             if late and outcome.ends is None:
@@ -814,6 +825,8 @@ FIXED_CASES = {
     "late forked failure": (steps(alpha__t0="late_fork", alpha__t1="pass"), {}, []),
     # State a test keeps across repetitions: one worker keeps it as one process does.
     "state across repetitions": (steps(alpha__t0="state"), {"QORTEST_REPEAT": "2"}, []),
+    "state across tests": (steps(alpha__t0="shared_state", alpha__t2="shared_state",
+                                 beta__t1="shared_state"), {}, []),
     # A test that returns after its time limit never passes.
     "returns past its time limit": (steps(alpha__t0="late_return"), {"QORTEST_TIMEOUT": "1"},
                                     ["alpha::*"]),
@@ -910,7 +923,41 @@ def refused_runs(program, scratch):
     return faults
 
 
-SPECIAL_CASES = {"reports on devices": report_on_devices, "refused runs": refused_runs}
+def bounded_memory(program, scratch):
+    """A test that writes far more than the output limit: the parent keeps the limit, not the
+    flood. The largest resident size of the run's processes is measured, and every process but
+    the parent writes the flood a few kilobytes at a time."""
+    faults = []
+    flood_bytes = 64 * 1024 * 1024
+    plan = steps(alpha__t0=f"print:{flood_bytes} fail", alpha__t1=f"eprint:{flood_bytes}")
+    folder = os.path.join(scratch, "memory")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    plan_path = os.path.join(folder, "plan")
+    with open(plan_path, "w") as f:
+        for key, value in plan.items():
+            f.write(f"{key}\t{' '.join(value)}\n")
+    for mode in ("jobs1", "isolate"):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("QORTEST_")}
+        env.update(dict(MODES)[mode])
+        env.update({"QORDIFF_PLAN": plan_path, "QORTEST_OUTPUT_LIMIT": "1000"})
+        with open(os.path.join(folder, "stdout"), "wb") as out:
+            process = subprocess.Popen([program, "alpha::t0", "alpha::t1"], env=env,
+                                       stdin=subprocess.DEVNULL, stdout=out,
+                                       stderr=subprocess.DEVNULL, cwd=folder)
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+        # ru_maxrss is in KiB: the largest of the program and the processes it waited for.
+        if usage.ru_maxrss * 1024 >= flood_bytes // 2:
+            faults.append(f"{mode}: a run whose test wrote {flood_bytes} bytes grew to "
+                          f"{usage.ru_maxrss} KiB")
+        if process.returncode != 1:
+            faults.append(f"{mode}: status {process.returncode}, the model wants 1")
+    return faults
+
+
+SPECIAL_CASES = {"reports on devices": report_on_devices, "refused runs": refused_runs,
+                 "bounded memory": bounded_memory}
 
 
 def main():

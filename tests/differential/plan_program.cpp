@@ -72,13 +72,19 @@ void writeAll(int fd, std::string_view text) {
   }
 }
 
-// Writes about `bytes` bytes of numbered lines.
+// Writes about `bytes` bytes of numbered lines, a few kilobytes at a time, so that the test's
+// own memory stays small however much it writes.
 void flood(int fd, long bytes) {
   std::string text;
-  for (long line = 0; static_cast<long>(text.size()) < bytes; ++line) {
-    text += "planned output line " + std::to_string(line) + "\n";
+  for (long line = 0, written = 0; written < bytes; ++line) {
+    const std::string one = "planned output line " + std::to_string(line) + "\n";
+    text += one;
+    written += static_cast<long>(one.size());
+    if (text.size() >= 4096 || written >= bytes) {
+      writeAll(fd, text);
+      text.clear();
+    }
   }
-  writeAll(fd, text);
 }
 
 void closeDescriptorsFrom3() {
@@ -242,6 +248,9 @@ int runsOf(const std::string& key) {
   return ++runs[key];
 }
 
+// Runs of every test that shares this state, in this process.
+int sharedRuns = 0;
+
 int signalNumber(std::string_view name) {
   static const std::map<std::string_view, int> numbers{
       {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},
@@ -343,6 +352,8 @@ void doStep(const std::string& key, std::string_view step) {
     readAllOfStdin();
   } else if (step == "state") {
     QOR_CHK(runsOf(key) == 1);
+  } else if (step == "shared_state") {
+    QOR_CHK(++sharedRuns == 1);
   } else if (step == "dies") {
     QOR_CHK_DIES(std::abort(), "");
   } else if (step == "exits") {
