@@ -475,8 +475,7 @@ def predict(plan, settings, order, mode):
             if abort and "FAILED" in verdicts:
                 if verdicts == {"FAILED"} and not optional_from_here:
                     # The run stops at its first failure: the failure's lines, and no status
-                    # line. In workers the tests already running finish, and may report.
-                    p.tail_optional = jobs >= 2
+                    # line. In workers the tests already running finish, unreported.
                     p.summaries = None
                     p.statuses = {1}
                     return finish(p)
@@ -518,7 +517,6 @@ class Report:
     def __init__(self, stdout):
         self.items = []  # (rep, suite, test, verdict, lines)
         self.summaries = []
-        self.tail = []
         suite = None
         lines = []
         seen = {}
@@ -543,7 +541,6 @@ class Report:
             if line == "" and not lines:
                 continue
             lines.append(line)
-        self.tail = lines
 
 
 def normalise_junit(text):
@@ -579,7 +576,7 @@ def alive(pid):
 
 
 class Run:
-    pass
+    """What a run left: its stdout, stderr, status, report files and the pids its tests noted."""
 
 
 def run_program(program, scratch, name, plan, env_settings, filters, extra_env=None,
@@ -602,9 +599,11 @@ def run_program(program, scratch, name, plan, env_settings, filters, extra_env=N
     env = {k: v for k, v in os.environ.items() if not k.startswith("QORTEST_")
            and k not in ("XML_OUTPUT_FILE", "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX",
                          "TEST_SHARD_STATUS_FILE", "TEST_PREMATURE_EXIT_FILE", "NO_COLOR")}
+    # The report paths are relative, to the folder the program starts in, which a test's chdir
+    # must not change.
     env.update({"QORDIFF_PLAN": plan_path, "QORDIFF_PIDS": os.path.join(folder, "pids"),
-                "QORTEST_COLOR": "never", "QORTEST_REPORT_JUNIT": junit,
-                "QORTEST_REPORT_TAP": tap})
+                "QORTEST_COLOR": "never", "QORTEST_REPORT_JUNIT": "report.xml",
+                "QORTEST_REPORT_TAP": "report.tap"})
     env.update(env_settings)
     if report_paths is not None:
         env.update(report_paths)
@@ -654,7 +653,7 @@ def survivors(run, serial):
 # Judging
 
 
-def judge(name, plan, settings, filters, order, runs, predictions, modes):
+def judge(settings, runs, predictions, modes):
     faults = []
 
     def fault(mode, text):
@@ -776,7 +775,7 @@ def listing(program, scratch, plan, settings, filters):
     return order
 
 
-def check_program(program, scratch, name, plan, settings, filters, texts=()):
+def check_program(program, scratch, plan, settings, filters, texts=()):
     """Runs one program in every mode; returns the faults found. Each of `texts` must be in the
     stdout of every run that the model judges."""
     modes = [m for m, _ in MODES]
@@ -794,7 +793,7 @@ def check_program(program, scratch, name, plan, settings, filters, texts=()):
         env_settings.update(dict(MODES)[mode])
         runs[mode] = run_program(program, scratch, mode, plan, env_settings, filters)
         predictions[mode] = predict(plan, settings, order, mode)
-    faults += judge(name, plan, settings, filters, order, runs, predictions, modes)
+    faults += judge(settings, runs, predictions, modes)
     for mode in modes:
         for text in texts:
             if predictions[mode].judged and text.encode() not in runs[mode].stdout:
@@ -832,7 +831,7 @@ FIXED_CASES = {
                                     ["alpha::*"]),
     # A test that closes the harness's descriptors and passes: the next test still runs.
     "closes descriptors and passes": (steps(alpha__t0="close_fds pass", alpha__t1="fail",
-                                            alpha__t2="pass"), {"QORTEST_SUMMARY": "checks"}, []),
+                                            alpha__t2="pass"), {}, []),
     # Death checks in a test that ignores SIGCHLD, and one whose statement closes descriptors and
     # returns.
     "death checks": (steps(alpha__t0="dies_sigchld_ignored", alpha__t1="exits_closing_returns",
@@ -869,6 +868,13 @@ FIXED_CASES = {
                     alpha__t2="print:300000"), {"QORTEST_OUTPUT_LIMIT": "1000"}, ["alpha::*"]),
 }
 FIXED_SEEDS = list(range(1, 21))
+
+# The fixed cases of faults whose mends were under way on other branches when these cases were
+# written: `--being-mended` runs them alone, to see which a merge has mended. CTest runs every case
+# all the same.
+BEING_MENDED = ["state across repetitions", "death checks", "one table row",
+                "closed descriptors keep counts", "left processes", "death check hangs",
+                "reports on devices", "refused runs"]
 
 
 def report_on_devices(program, scratch):
@@ -969,6 +975,8 @@ def main():
     what.add_argument("--seed", type=int, action="append", help="one seed (may repeat)")
     what.add_argument("--case", action="append", help="one fixed case by name (may repeat)")
     what.add_argument("--minutes", type=float, help="random seeds for this long")
+    what.add_argument("--being-mended", action="store_true",
+                      help="the fixed cases of faults being mended elsewhere")
     parser.add_argument("--verbose", action="store_true", help="print each plan")
     parser.add_argument("--without", default="",
                         help="steps not to draw, by comma (e.g. leave:setsid,signal:)")
@@ -997,7 +1005,7 @@ def main():
 
     def check_seed(seed):
         plan, settings, filters = draw(seed, [w for w in args.without.split(",") if w])
-        check(f"seed {seed}", lambda: check_program(program, scratch, f"seed {seed}", plan,
+        check(f"seed {seed}", lambda: check_program(program, scratch, plan,
                                                     settings, filters),
               f"--seed {seed}", describe(plan, settings, filters))
 
@@ -1006,7 +1014,7 @@ def main():
             check(f"case {name}", lambda: SPECIAL_CASES[name](program, scratch), f"--case '{name}'")
             return
         plan, settings, filters, *texts = FIXED_CASES[name]
-        check(f"case {name}", lambda: check_program(program, scratch, name, plan, settings,
+        check(f"case {name}", lambda: check_program(program, scratch, plan, settings,
                                                     filters, texts[0] if texts else ()),
               f"--case '{name}'", describe(plan, settings, filters))
 
@@ -1015,6 +1023,9 @@ def main():
             check_case(name)
         for seed in FIXED_SEEDS:
             check_seed(seed)
+    elif args.being_mended:
+        for name in BEING_MENDED:
+            check_case(name)
     elif args.seed:
         for seed in args.seed:
             check_seed(seed)
