@@ -17,6 +17,7 @@ may claim success only after a run that succeeded.
     differential.py --program P --scratch D --seed N         one seed, printed with its plan
     differential.py --program P --scratch D --case NAME      one fixed case
     differential.py --program P --scratch D --minutes M      random seeds for M minutes
+    differential.py --program P --scratch D --being-mended   the cases in BEING_MENDED
 """
 
 import argparse
@@ -781,12 +782,19 @@ def check_program(program, scratch, plan, settings, filters, texts=()):
     modes = [m for m, _ in MODES]
     order = listing(program, scratch, plan, settings, filters)
     faults = []
-    if "QORTEST_TOTAL_SHARDS" not in settings:
-        wanted = {(s, t) for s, t, tags in POOL
-                  if selection_matches(filters, settings.get("QORTEST_TAGS"), s, t, tags)}
-        if set(order) != wanted:
-            faults.append(f"listing: selects {sorted(set(order))}, the model wants "
-                          f"{sorted(wanted)}")
+    whole = order
+    if "QORTEST_TOTAL_SHARDS" in settings:
+        unsharded = {k: v for k, v in settings.items()
+                     if k not in ("QORTEST_TOTAL_SHARDS", "QORTEST_SHARD_INDEX")}
+        whole = listing(program, scratch, plan, unsharded, filters)
+        total, index = int(settings["QORTEST_TOTAL_SHARDS"]), int(settings["QORTEST_SHARD_INDEX"])
+        if order != whole[index::total]:
+            faults.append(f"listing: shard {index} of {total} selects {order}, the model wants "
+                          f"{whole[index::total]}")
+    wanted = {(s, t) for s, t, tags in POOL
+              if selection_matches(filters, settings.get("QORTEST_TAGS"), s, t, tags)}
+    if set(whole) != wanted:
+        faults.append(f"listing: selects {sorted(set(whole))}, the model wants {sorted(wanted)}")
     runs, predictions = {}, {}
     for mode in modes:
         env_settings = dict(settings)
@@ -1005,9 +1013,9 @@ def main():
 
     def check_seed(seed):
         plan, settings, filters = draw(seed, [w for w in args.without.split(",") if w])
-        check(f"seed {seed}", lambda: check_program(program, scratch, plan,
-                                                    settings, filters),
-              f"--seed {seed}", describe(plan, settings, filters))
+        replay = f"--seed {seed}" + (f" --without {args.without}" if args.without else "")
+        check(f"seed {seed}", lambda: check_program(program, scratch, plan, settings, filters),
+              replay, describe(plan, settings, filters))
 
     def check_case(name):
         if name in SPECIAL_CASES:
