@@ -162,6 +162,8 @@ def draw_plan(rng):
         settings["QORTEST_OUTPUT_LIMIT"] = str(rng.choice([2, 100, 1000, 100000]))
     if rng.random() < 0.5:
         settings["QORTEST_SUMMARY"] = rng.choice(["1", "checks"])
+    if rng.random() < 0.2:
+        settings["stdin"] = "closed"  # not a setting: the program starts without stdin
     return plan, settings, filters
 
 
@@ -581,7 +583,7 @@ class Run:
 
 
 def run_program(program, scratch, name, plan, env_settings, filters, extra_env=None,
-                pass_fds=(), report_paths=None):
+                pass_fds=(), report_paths=None, stdin_closed=False):
     folder = os.path.join(scratch, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "pids"))
@@ -612,11 +614,16 @@ def run_program(program, scratch, name, plan, env_settings, filters, extra_env=N
         env.update(extra_env)
     run = Run()
     run.hung = False
-    process = subprocess.Popen([program] + filters, env=env, stdin=subprocess.PIPE,
+    # Standard input is a pipe with a line and its end, or closed, as a CI job may start a
+    # program: then the first descriptor the program opens is 0.
+    process = subprocess.Popen([program] + filters, env=env,
+                               stdin=subprocess.DEVNULL if stdin_closed else subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               start_new_session=True, cwd=folder, pass_fds=pass_fds)
+                               start_new_session=True, cwd=folder, pass_fds=pass_fds,
+                               preexec_fn=(lambda: os.close(0)) if stdin_closed else None)
     try:
-        run.stdout, run.stderr = process.communicate(b"planned input\n", timeout=RUN_LIMIT)
+        run.stdout, run.stderr = process.communicate(
+            None if stdin_closed else b"planned input\n", timeout=RUN_LIMIT)
     except subprocess.TimeoutExpired:
         run.hung = True
         os.killpg(process.pid, signal.SIGKILL)
@@ -797,9 +804,10 @@ def check_program(program, scratch, plan, settings, filters, texts=()):
         faults.append(f"listing: selects {sorted(set(whole))}, the model wants {sorted(wanted)}")
     runs, predictions = {}, {}
     for mode in modes:
-        env_settings = dict(settings)
+        env_settings = {k: v for k, v in settings.items() if k.startswith("QORTEST_")}
         env_settings.update(dict(MODES)[mode])
-        runs[mode] = run_program(program, scratch, mode, plan, env_settings, filters)
+        runs[mode] = run_program(program, scratch, mode, plan, env_settings, filters,
+                                 stdin_closed=settings.get("stdin") == "closed")
         predictions[mode] = predict(plan, settings, order, mode)
     faults += judge(settings, runs, predictions, modes)
     for mode in modes:
@@ -864,6 +872,9 @@ FIXED_CASES = {
     # Tests that read standard input.
     "reads stdin": (steps(alpha__t0="read_stdin pass", alpha__t1="read_stdin",
                           beta__t0="read_stdin fail"), TIMED, []),
+    "reads a closed stdin": (steps(alpha__t0="read_stdin pass", alpha__t1="read_stdin",
+                                   beta__t0="read_stdin fail", beta__t1="pass"),
+                             dict(TIMED, stdin="closed"), []),
     # Thousands of failures in one test.
     "many failures": (steps(alpha__t0="fails:3000", alpha__t1="pass"),
                       {"QORTEST_SUMMARY": "checks"}, ["alpha::*"]),
