@@ -64,7 +64,7 @@ PLAIN_STEPS = ["pass", "fail", "require", "throw", "skip", "fails:2", "thread_fa
                "leave:plain", "leave:setpgid", "leave:setsid"]
 SECTION_STEPS = ["pass", "fail", "require", "throw", "skip"]
 TIME_LIMIT = "1"
-RUN_LIMIT = 30  # seconds a run may take before it is called hung and killed
+RUN_LIMIT = 20  # seconds a run may take before it is called hung and killed
 
 
 def ends_process(step):
