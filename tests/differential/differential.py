@@ -675,13 +675,13 @@ def judge(settings, runs, predictions, modes):
         left = survivors(run, mode == "serial")
         if left:
             fault(mode, "still alive after the run: " + ", ".join(left))
-        normal = p.normal_end
+        if not p.judged:
+            # The test took the process's standard streams: only its survivors are judged.
+            continue
         claims = claims_success(run.junit, run.tap)
-        if claims and (run.status != 0 or normal is False):
+        if claims and (run.status != 0 or p.normal_end is False):
             fault(mode, f"status {run.status}, yet the {' and '.join(claims)} report claims "
                         "success")
-        if not p.judged:
-            continue
         if p.statuses == "nonzero":
             if run.status == 0:
                 fault(mode, "status 0, the model wants a failing status")
