@@ -891,9 +891,9 @@ FIXED_SEEDS = list(range(1, 21))
 # The fixed cases of faults whose mends were under way on other branches when these cases were
 # written: `--being-mended` runs them alone, to see which a merge has mended. CTest runs every case
 # all the same.
-BEING_MENDED = ["state across repetitions", "death checks", "one table row",
-                "closed descriptors keep counts", "left processes", "death check hangs",
-                "reports on devices", "refused runs"]
+BEING_MENDED = ["state across repetitions", "closes descriptors and passes", "death checks",
+                "one table row", "closed descriptors keep counts", "left processes",
+                "death check hangs", "reports on devices", "refused runs"]
 
 
 def report_on_devices(program, scratch):
