@@ -399,10 +399,14 @@ def predict(plan, settings, order, mode):
             item.optional = optional_from_here
             if late_pending is not None:
                 # The failure that the test before left is let go as this one starts: from a
-                # thread it fails this test; from a forked process it fails the run.
-                verdicts = {"FAILED"} if late_pending == "late_thread" else verdicts | {"FAILED"}
-                item.key = "late-in-one-process"
-                item.checks = None
+                # thread, which this test waits for, it fails this test; from a forked process
+                # it reaches the test's process when it may, failing this test or a later one.
+                if late_pending == "late_thread":
+                    verdicts = {"FAILED"}
+                    item.key = "late-in-one-process"
+                    item.checks = None
+                else:
+                    after_unknown = True
                 any_failed = True
                 late_pending = None
             if after_unknown:
