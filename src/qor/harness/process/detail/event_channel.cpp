@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "qor/runtime/checked_write.hpp"
@@ -42,6 +44,11 @@ void EventWriter::failureOccurred(const Failure& failure) {
 
 void EventWriter::testEnded(const TestResult& testResult) {
   if (verdict_ != nullptr) {
+    const std::size_t length =
+        std::min(testResult.skipReason.size(), SharedVerdict::SkipReasonBytes);
+    std::memcpy(verdict_->skipReason, testResult.skipReason.data(), length);
+    verdict_->skipReasonLength.store(static_cast<std::uint32_t>(length));
+    verdict_->checks.store(testResult.checks);
     verdict_->ended.store(static_cast<std::uint8_t>(1 + static_cast<int>(testResult.status)));
   }
   RecordWriter out;

@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -116,9 +118,17 @@ ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
       return ReportEnd::AtFirstFailure;
     }
   }
+  // Without the end record (its descriptor closed by the test), the shared verdict has its checks
+  // and its skip's reason.
+  const bool sharedEnd = !received.ended && endedAs != 0;
+  const std::string skipReason =
+      sharedEnd
+          ? std::string(verdict.skipReason, std::min<std::size_t>(verdict.skipReasonLength.load(),
+                                                                  SharedVerdict::SkipReasonBytes))
+          : received.skipReason;
+  const std::uint64_t checks = sharedEnd ? verdict.checks.load() : received.checks;
   endTest(TestResult{std::string(testSuiteName), std::string(test.name()), status,
-                     record.endedAt - record.startedAt, received.skipReason, received.checks,
-                     tagNames(test.tags())},
+                     record.endedAt - record.startedAt, skipReason, checks, tagNames(test.tags())},
           callerLine, tally);
   return ReportEnd::Whole;
 }
