@@ -29,7 +29,8 @@ namespace qor::harness {
 
 // A test's verdict as its process keeps it in memory shared with the parent.
 struct SharedVerdict {
-  // The bytes of a skip's reason kept here; a longer one is cut to them.
+  // The bytes of a skip's reason kept here; a longer one is cut to them, at a UTF-8 character's
+  // start.
   static constexpr std::size_t SkipReasonBytes = 256;
   // The failures the test reported.
   std::atomic<std::uint32_t> failures{0};
