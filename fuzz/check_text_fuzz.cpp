@@ -1,7 +1,8 @@
 // Fuzzes the reading of a failed check's expression: the input is an expression text.
 // splitComparison must stay inside the text and name a comparison operator token that really
 // stands at the offset it reports; operandText must give the trimmed texts left and right of it,
-// literal exactly when a number or text literal or true, false or nullptr; the failure line
+// literal exactly when a number or text literal or true, false or nullptr (and so the whole text
+// of an expression that does not split); the failure line
 // (checkFailureLine) must be the place and fixed text around the expression. Known expressions from
 // the splitter's table must keep their answers.
 #include <cstddef>
@@ -137,6 +138,11 @@ void checkExpression(std::string_view expression, std::int64_t line, std::int64_
   const qor::harness::ComparisonSplit split = qor::harness::splitComparison(expression);
   checkFailureLine(expression, line, column, shown);
   if (!split.isComparison) {
+    // The whole expression is the one operand a failure names, unless it is a literal.
+    const qor::harness::OperandText whole =
+        qor::harness::operandText(expression, 0, expression.size());
+    checkOperand(expression, whole, expression.substr(whole.offset, whole.length), 0,
+                 expression.size(), "whole", shown);
     return;
   }
   checkOperator(expression, split, shown);

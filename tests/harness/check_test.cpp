@@ -401,6 +401,12 @@ TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {
   const int count = 4;
   const bool ready = false;
   const int* const none = nullptr;
+  // Letters without a NUL, and text right after them that a read past their end would show.
+  const struct {
+    char letters[4];
+    char guard[8];
+  } guarded{{'w', 'x', 'y', 'z'}, "GUARD!!"};
+  const int numbers[3] = {1, 2, 3};
   // One check per row; each row's lines after the check's own.
   const std::vector<std::pair<std::function<void()>, std::vector<std::string>>> rows = {
       {[&] { QOR_CHK(rate == 45.0); }, {"rate was 26.0"}},
@@ -414,6 +420,17 @@ TEST_F(CheckFailureTest, OperandLinesSkipLiteralsAndShowValuesAsTheyWere) {
       {[&] { QOR_CHK(ready == true); }, {"ready was false"}},
       {[&] { QOR_CHK(false == !ready); }, {"!ready was true"}},
       {[&] { QOR_CHK(none != nullptr); }, {"none was nullptr"}},
+      // An array is shown to its end, whatever it is compared with.
+      {[&] { QOR_CHK(guarded.letters == nullptr); }, {"guarded.letters was \"wxyz\""}},
+      {[&] { QOR_CHK(nullptr == guarded.letters); }, {"guarded.letters was \"wxyz\""}},
+      {[&] { QOR_CHK(numbers == nullptr); }, {"numbers was {1, 2, 3}"}},
+      // A literal alone is its own value: no "was" line, as for a literal operand.
+      {[&] { QOR_CHK(false); }, {}},
+      {[&] { QOR_CHK(0); }, {}},
+      {[&] { QOR_CHK(nullptr); }, {}},
+      {[&] { QOR_CHK_FALSE(true); }, {}},
+      {[&] { QOR_CHK(ready); }, {"ready was false"}},
+      {[&] { QOR_CHK_FALSE(!ready); }, {"!ready was true"}},
   };
   for (const auto& [check, operandLines] : rows) {
     const auto failures = failuresOf(check);

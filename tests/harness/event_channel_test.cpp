@@ -1,9 +1,11 @@
 // The events' encoding between a test's process and the parent: a failure with every field set
 // comes back field for field (null trace names and views into kept texts among them), a record
-// cut short anywhere is refused, and a test's events end at the done marker.
+// cut short anywhere is refused, a test's events end at the done marker, and its end is kept in
+// shared memory too.
 #include "qor/harness/process/detail/event_channel.hpp"
 #include "qor/harness/report/detail/failure_record.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -105,6 +107,33 @@ TEST(EventChannelTest, ATestsEventsEndAtTheDoneMarker) {
   const ChildReport done = readChildReport(failure + "D" + failure);
   EXPECT_EQ(done.failures.size(), 1U);
   EXPECT_TRUE(done.done);
+}
+
+// The end a test's process keeps in shared memory, for a parent whose pipe the test closed: its
+// status, its checks and its skip's reason, a long one cut at a character's first byte.
+TEST(EventChannelTest, TheSharedVerdictKeepsTheChecksAndTheSkipReason) {
+  const std::size_t kept = SharedVerdict::SkipReasonBytes;
+  const struct {
+    std::string reason;
+    std::string shared;
+  } rows[] = {
+      {"no rig", "no rig"},
+      {"", ""},
+      {std::string(kept, 'a'), std::string(kept, 'a')},
+      {std::string(kept + 10, 'b'), std::string(kept, 'b')},
+      // "\xc3\xa9" (é) would straddle the end: it goes whole.
+      {std::string(kept - 1, 'c') + "\xc3\xa9", std::string(kept - 1, 'c')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason.size());
+    EventWriter writer(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    SharedVerdict verdict;
+    writer.useVerdict(verdict);
+    writer.testEnded(TestResult{"suite", "test", TestStatus::SKIPPED, {}, row.reason, 7, {}});
+    EXPECT_EQ(verdict.ended.load(), 1 + static_cast<int>(TestStatus::SKIPPED));
+    EXPECT_EQ(verdict.checks.load(), 7U);
+    EXPECT_EQ(std::string(verdict.skipReason, verdict.skipReasonLength.load()), row.shared);
+  }
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ TEST(MatcherTest, NumberMatchersMeasureByMarginFractionAndSteps) {
   constexpr double Infinity = std::numeric_limits<double>::infinity();
   constexpr double Largest = std::numeric_limits<double>::max();
   constexpr double Smallest = std::numeric_limits<double>::denorm_min();
+  constexpr std::int64_t TwoTo53 = std::int64_t{1} << 53;
+  constexpr std::uint64_t Top = std::numeric_limits<std::uint64_t>::max();
   expectCases({
       on(__LINE__, WithinAbs(25.0, 0.5), 25.5, true, "is within 0.5 of 25.0"),
       on(__LINE__, WithinAbs(25.0, 0.5), 25.500000000000004, false, "is within 0.5 of 25.0"),
@@ -181,6 +183,30 @@ TEST(MatcherTest, NumberMatchersMeasureByMarginFractionAndSteps) {
       on(__LINE__, WithinAbs(Largest, 1e300), Infinity, false,
          "is within 1e+300 of 1.7976931348623157e+308"),
       on(__LINE__, WithinAbs(0.1F, 0.0F), 0.1F, true, "is within 0.0 of 0.1"),
+      // Integers exactly, floats in the widest operand type: none is rounded to a double.
+      on(__LINE__, WithinAbs(TwoTo53, 0), TwoTo53 + 1, false, "is within 0 of 9007199254740992"),
+      on(__LINE__, WithinAbs(TwoTo53, 1), TwoTo53 + 1, true, "is within 1 of 9007199254740992"),
+      on(__LINE__, WithinAbs(Top - 1000, 0), Top, false, "is within 0 of 18446744073709550615"),
+      on(__LINE__, WithinAbs(Top - 1000, 1000), Top, true,
+         "is within 1000 of 18446744073709550615"),
+      on(__LINE__, WithinAbs(std::int64_t{-1}, 0), Top, false, "is within 0 of -1"),
+      on(__LINE__, WithinAbs(1.0L, 0.0L), 1.0L + 1e-18L, false, "is within 0.0 of 1.0"),
+      on(__LINE__, WithinAbs(1.0, 0.0), 1.0L + 1e-18L, false, "is within 0.0 of 1.0"),
+      on(__LINE__, WithinAbs(1.0L, 1e-17L), 1.0L + 1e-18L, true, "is within 1e-17 of 1.0"),
+      on(__LINE__, WithinAbs(TwoTo53, 0.5), static_cast<double>(TwoTo53) + 2.0, false,
+         "is within 0.5 of 9007199254740992"),
+      on(__LINE__, WithinRel(TwoTo53, 0.0), TwoTo53 + 1, false,
+         "is within a fraction 0.0 of 9007199254740992"),
+      on(__LINE__, WithinRel(Top - 1000, 1e-19), Top, false,
+         "is within a fraction 1e-19 of 18446744073709550615"),
+      on(__LINE__, WithinRel(Top - 1000, 1e-16), Top, true,
+         "is within a fraction 1e-16 of 18446744073709550615"),
+      on(__LINE__, WithinRel(1.0L, 1e-19L), 1.0L + 1e-18L, false,
+         "is within a fraction 1e-19 of 1.0"),
+      on(__LINE__, WithinRel(1.0L, 1e-17L), 1.0L + 1e-18L, true,
+         "is within a fraction 1e-17 of 1.0"),
+      on(__LINE__, WithinRel(1.0, -1.0), 1.0, true, "is within a fraction -1.0 of 1.0"),
+      on(__LINE__, WithinRel(2, -1.0), 1, false, "is within a fraction -1.0 of 2"),
       on(__LINE__, WithinRel(100.0, 0.01), 101.0, true, "is within a fraction 0.01 of 100.0"),
       on(__LINE__, WithinRel(100.0, 0.01), 98.9, false, "is within a fraction 0.01 of 100.0"),
       // The fraction is of the larger magnitude: 99 is near 100 by 1%, and 100 near 99.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/harness/report/detail/section_path.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/section_choice.hpp"
 #include "qor/harness/unittest.hpp"
@@ -254,10 +255,103 @@ TEST(SectionChoice, ASectionRunsOnTheWayToTheWantedPathOrInsideIt) {
       {{}, "other", "outer", false},
       {{"row 2: 3"}, "a", "row 2: 3 / a", true},
       {{"row 1: 1"}, "a", "row 2: 3 / a", false},
+      // A name that holds the separator is named by its escaped "/", and only so.
+      {{}, "a / x", "a", false},
+      {{}, "a / x", "a \\/ x", true},
+      {{}, "a", "a \\/ x", false},
+      {{"a / x"}, "y", "a \\/ x / y", true},
+      {{"a"}, "x", "a \\/ x", false},
+      {{}, "a/b", "a/b", true},
+      {{}, "a/b", "a\\/b", true},
+      {{}, "a\\b", "a\\b", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qor::harness::onWantedSectionPath(c.path, c.name, c.wanted), c.runs)
         << c.name << " in " << c.path.size() << " for " << c.wanted;
+  }
+}
+
+TEST(SectionChoice, APathShownTakesItsSectionsBackByName) {
+  const std::vector<std::vector<std::string>> paths = {
+      {"outer", "inner"},
+      {"a / x"},
+      {"a / x", "y"},
+      {"/", "a /", "/ b", "a/b"},
+      {"a\\", "\\/b", "c\\\\/ d", "e\\n"},
+      {"row 2: (\"1 / 2\", 3)"},
+      {""},
+  };
+  for (const std::vector<std::string>& path : paths) {
+    const std::string shown = qor::harness::sectionPathText(path);
+    EXPECT_EQ(qor::harness::sectionPathNames(shown), path) << shown;
+  }
+  // Only what would read as a separator, or as an escape, is escaped.
+  EXPECT_EQ(qor::harness::sectionPathText(std::vector<std::string>{"a / x", "a/b", "e\\n", "\\/"}),
+            "a \\/ x / a/b / e\\n / \\\\\\/");
+  qor::harness::Failure failure;
+  failure.sections = {"a / x", "y"};
+  EXPECT_EQ(qor::harness::failureLines(failure),
+            std::vector<std::string>{"in section: a \\/ x / y"});
+}
+
+TEST_F(SectionsTest, AWantedTableRowRunsAlone) {
+  const auto body = [] {
+    const int value = QOR_TABLE(1, 3, 5);
+    noteEntered("value " + std::to_string(value));
+    QOR_SECTION("x") { noteEntered("x"); }
+    QOR_SECTION("y") { noteEntered("y"); }
+  };
+  struct Case {
+    const char* wanted;
+    std::vector<std::string> runs;
+  };
+  const std::vector<Case> cases = {
+      {"row 2: 3", {"value 3/x", "value 3/y"}},
+      {"row 3: 5 / y", {"value 5/y"}},
+      // A path that names no row goes through every row.
+      {"x", {"value 1", "value 3", "value 5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    Settings settings;
+    settings.section = c.wanted;
+    qor::harness::harnessState().useSettings(settings);
+    sectionRuns.clear();
+    sectionBodyRuns = 0;
+    EXPECT_TRUE(failuresOf([&] {
+                  startSectionRun();
+                  body();
+                }).empty());
+    EXPECT_EQ(sectionRuns, c.runs);
+    EXPECT_EQ(recorder->results.back().status, TestStatus::OK);
+  }
+}
+
+TEST_F(SectionsTest, ASectionNamedWithTheSeparatorRunsByItsEscapedPath) {
+  const auto body = [] {
+    QOR_SECTION("a / x") { noteEntered("a / x"); }
+    QOR_SECTION("a") { noteEntered("a"); }
+  };
+  struct Case {
+    const char* wanted;
+    std::vector<std::string> runs;
+  };
+  const std::vector<Case> cases = {
+      {"a", {"a"}},
+      {"a \\/ x", {"a / x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    Settings settings;
+    settings.section = c.wanted;
+    qor::harness::harnessState().useSettings(settings);
+    sectionRuns.clear();
+    sectionBodyRuns = 0;
+    EXPECT_TRUE(failuresOf([&] {
+                  startSectionRun();
+                  body();
+                }).empty());
+    EXPECT_EQ(sectionRuns, c.runs);
   }
 }
 

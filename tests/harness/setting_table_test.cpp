@@ -26,11 +26,11 @@ std::string readSource(const std::string& relativePath) {
   return text.str();
 }
 
-// A cell's text, its "|" escaped so that it stays one cell.
+// A cell's text, its "|" escaped so that it stays one cell, and its backslash so that it shows.
 std::string cell(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
-    escaped += c == '|' ? "\\|" : std::string(1, c);
+    escaped += c == '|' || c == '\\' ? std::string{'\\', c} : std::string(1, c);
   }
   return escaped;
 }

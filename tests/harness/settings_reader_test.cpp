@@ -294,6 +294,8 @@ TEST(SettingsReaderTest, TheFirstBadValueGivesOneLine) {
       {{{"QORTEST_JOBS", "two"}}, "Error: QORTEST_JOBS=\"two\" is not a whole number"},
       {{{"QORTEST_TIMEOUT", "0"}}, "Error: QORTEST_TIMEOUT=\"0\" must be more than 0"},
       {{{"QORTEST_TIMEOUT", "0.0"}}, "Error: QORTEST_TIMEOUT=\"0.0\" must be more than 0"},
+      {{{"QORTEST_TIMEOUT", "0.0000000009"}},
+       "Error: QORTEST_TIMEOUT=\"0.0000000009\" is below the clock's resolution (0.000000001 s)"},
       {{{"QORTEST_TIMEOUT", "-1"}}, "Error: QORTEST_TIMEOUT=\"-1\" is not a number of seconds"},
       {{{"QORTEST_TIMEOUT", "1s"}}, "Error: QORTEST_TIMEOUT=\"1s\" is not a number of seconds"},
       {{{"QORTEST_TIMEOUT", "."}}, "Error: QORTEST_TIMEOUT=\".\" is not a number of seconds"},

@@ -96,6 +96,35 @@ INSTANTIATE_TEST_SUITE_P(
                     .end = "exit status 1"}),
     ProgramCaseName());
 
+// A test that returns past its limit fails whether or not the watchdog woke before it returned:
+// the clock at its end judges it, in one process and in every kind of test process alike.
+class ReturnedLate : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ReturnedLate, FailsAsTimedOut) { EXPECT_TRUE(matchesGoldens(GetParam())); }
+
+ProgramCase returnsLate(const char* name, std::vector<std::pair<std::string, std::string>> env,
+                        const char* outGolden, const char* errGolden) {
+  env.emplace_back("QORTEST_TIMEOUT", "0.000001");
+  env.emplace_back("FIXTURE_BLOCK_ALARM", "1");
+  return ProgramCase{.name = name,
+                     .program = ProcessFixture,
+                     .args = {"past limit::returns past its limit"},
+                     .env = std::move(env),
+                     .outGolden = outGolden,
+                     .errGolden = errGolden,
+                     .end = "exit status 1"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixture, ReturnedLate,
+    ::testing::Values(returnsLate("ReturnedLateInOneProcess", {}, "returned_late.one_process.txt",
+                                  "returned_late.one_process.stderr.txt"),
+                      returnsLate("ReturnedLateInAWorker", {{"QORTEST_JOBS", "2"}},
+                                  "returned_late.txt", nullptr),
+                      returnsLate("ReturnedLateIsolated", {{"QORTEST_ISOLATE", "1"}},
+                                  "returned_late.txt", nullptr)),
+    ProgramCaseName());
+
 TEST(Isolation, ATimeoutWithoutIsolationEndsTheRunWithWhereTheTestWas) {
   const qor::testing::ChildOutcome actual =
       runWith(FixtureProgram, {{"QORTEST_TIMEOUT", "1"}},

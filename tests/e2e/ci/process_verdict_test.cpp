@@ -81,6 +81,50 @@ INSTANTIATE_TEST_SUITE_P(Fixture, ClosedDescriptors,
                                                        .end = "exit status 1"}),
                          ProgramCaseName());
 
+// Each test's entry of a JUnit report, its time left out, and the element it holds.
+std::string junitEntries(const std::string& xml) {
+  std::string entries;
+  std::size_t at = 0;
+  for (std::size_t end = xml.find('\n'); end != std::string::npos;
+       at = end + 1, end = xml.find('\n', at)) {
+    const std::string line = xml.substr(at, end - at);
+    if (line.find("<testcase") != std::string::npos) {
+      entries += line.substr(0, line.find(" time=")) + "\n";
+    } else if (line.find("<skipped") != std::string::npos) {
+      entries += line + "\n";
+    }
+  }
+  return entries;
+}
+
+// The checks and the skip's reason of a test reach the report from its own process whatever the
+// test did to the harness's descriptors, and the checks of a process it forked count for it.
+TEST(ProcessVerdict, ChecksAndSkipReasonsReachTheReportFromEveryProcess) {
+  const std::vector<std::pair<std::string, Environment>> modes = {
+      {"one process", {}},
+      {"workers", {{"QORTEST_JOBS", "2"}}},
+      {"isolated", {{"QORTEST_ISOLATE", "1"}}}};
+  for (const auto& [mode, settings] : modes) {
+    SCOPED_TRACE(mode);
+    const std::string folder = scratchFolder(currentTestName() + "." + mode);
+    Environment env = settings;
+    env.emplace_back("QORTEST_JUNIT_XML", folder + "/r.xml");
+    env.emplace_back("QORTEST_SUMMARY", "checks");
+    const qor::testing::ChildOutcome outcome = runWith(ProcessFixture, env, {"counts::*"});
+    EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 0");
+    EXPECT_EQ(outcome.out,
+              "\n[Suite] counts\n  [SKIPPED] closes every descriptor, then skips\n"
+              "  [OK] checks in a forked process\n1 passed, 0 failed, 1 skipped, 9 checks\n");
+    // The forked test's 4: its own check, the check on its wait for the fork, the fork's two.
+    EXPECT_EQ(junitEntries(readFile(folder + "/r.xml")),
+              "    <testcase name=\"closes every descriptor, then skips\" classname=\"counts\" "
+              "assertions=\"5\"\n"
+              "      <skipped message=\"no rig\"/>\n"
+              "    <testcase name=\"checks in a forked process\" classname=\"counts\" "
+              "assertions=\"4\"\n");
+  }
+}
+
 // "<path>(<number of the first line of path that holds text>)".
 std::string placeOf(const std::string& path, const std::string& text) {
   std::ifstream source(path);

@@ -17,6 +17,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -26,6 +27,7 @@
 #include "qor/harness/check/check_that.hpp"
 #include "qor/harness/check/detail/check_report.hpp"
 #include "qor/harness/check/detail/decompose.hpp"
+#include "qor/harness/check/detail/near.hpp"
 
 #include "qor/runtime/detail/system_macros_push.hpp"
 
@@ -185,11 +187,47 @@ struct ContainsMatcher {
 
 // --- numbers ---
 
-// |value - target| <= margin, or the two are equal (infinities too); a NaN fails.
-bool withinAbsolute(double value, double target, double margin) noexcept;
+// The number matchers measure as QOR_CHK_NEAR does: two integers by their exact distance, any
+// floating operand in the widest floating type among the operands, so that neither a 64-bit
+// integer nor a long double is rounded to a double first.
+
 // |value - target| <= fraction * max(|value|, |target|), or the two are equal; a NaN fails, and an
 // infinity is near only itself.
-bool withinRelative(double value, double target, double fraction) noexcept;
+template <class V, class T, class F>
+constexpr bool withinRelative(V value, T target, F fraction) noexcept {
+  if constexpr (detail::AnyInteger<V> && detail::AnyInteger<T>) {
+    const auto a = detail::signedMagnitude(value);
+    const auto b = detail::signedMagnitude(target);
+    if (a.negative == b.negative && a.magnitude == b.magnitude) {
+      return true;
+    }
+    // A magnitude of 64 bits or fewer is exact in a long double; the product rounds once.
+    const auto largest = a.magnitude < b.magnitude ? b.magnitude : a.magnitude;
+    const long double bound =
+        detail::convertTo<long double>(fraction) * static_cast<long double>(largest);
+    return detail::integerDistanceWithin(detail::integerDistance(a, b), bound);
+  } else {
+    using Operands = detail::NearFloating<V, T>;
+    using Wide =
+        std::conditional_t<std::floating_point<F> && (std::numeric_limits<F>::digits >
+                                                      std::numeric_limits<Operands>::digits),
+                           F, Operands>;
+    const auto a = detail::convertTo<Wide>(value);
+    const auto b = detail::convertTo<Wide>(target);
+    if (a <= b && a >= b) {  // equal, infinities included; written so -Wfloat-equal is quiet
+      return true;
+    }
+    constexpr Wide Largest = std::numeric_limits<Wide>::max();
+    // Past here an infinity would be near every finite value, as inf * fraction is inf.
+    if (!(a >= -Largest && a <= Largest && b >= -Largest && b <= Largest)) {
+      return false;
+    }
+    const Wide magnitudeA = a < 0 ? -a : a;
+    const Wide magnitudeB = b < 0 ? -b : b;
+    const Wide largest = magnitudeA < magnitudeB ? magnitudeB : magnitudeA;
+    return (a < b ? b - a : a - b) <= detail::convertTo<Wide>(fraction) * largest;
+  }
+}
 // How many steps of the type's representable values lie from a to b, -0 and +0 being one value;
 // UINT64_MAX when either is a NaN.
 std::uint64_t ulpDistance(double a, double b) noexcept;
@@ -206,8 +244,8 @@ struct WithinAbsMatcher {
   template <class T>
   bool match(const T& value) const {
     static_assert(std::is_arithmetic_v<T>, "WithinAbs takes a number");
-    return withinAbsolute(static_cast<double>(value), static_cast<double>(target),
-                          static_cast<double>(margin));
+    // |value - target| <= margin, or the two are equal (infinities too); a NaN fails.
+    return detail::isNear(value, target, margin);
   }
   std::string describe() const {
     return "is within " + ::qor::harness::valueText(margin) + " of " +
@@ -223,8 +261,7 @@ struct WithinRelMatcher {
   template <class T>
   bool match(const T& value) const {
     static_assert(std::is_arithmetic_v<T>, "WithinRel takes a number");
-    return withinRelative(static_cast<double>(value), static_cast<double>(target),
-                          static_cast<double>(fraction));
+    return withinRelative(value, target, fraction);
   }
   std::string describe() const {
     return "is within a fraction " + ::qor::harness::valueText(fraction) + " of " +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/harness/report/detail/section_path.hpp"
 #include "qor/harness/report/output_formatter.hpp"
 #include "qor/text/digitsutils.hpp"
 
@@ -27,12 +28,8 @@ std::string checkFailureLine(const CheckFailure& check) {
 std::vector<std::string> failureLines(const Failure& failure) {
   std::vector<std::string> lines;
   if (!failure.sections.empty()) {
-    std::string path = "in section: ";
-    for (std::size_t i = 0; i < failure.sections.size(); ++i) {
-      path += i == 0 ? "" : " / ";
-      path += failure.sections[i];
-    }
-    lines.push_back(std::move(path));
+    // Written so that QORTEST_SECTION takes it back as it stands.
+    lines.push_back("in section: " + sectionPathText(failure.sections));
   }
   if (failure.check) {
     lines.push_back(checkFailureLine(*failure.check));

@@ -1,13 +1,16 @@
 // Sections, tables and skips, through the running test's tracker.
 #include "qor/harness/run/sections.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "qor/harness/check/detail/test_control.hpp"
+#include "qor/harness/report/detail/section_path.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
@@ -49,17 +52,16 @@ Section::~Section() {
 
 bool onWantedSectionPath(std::span<const std::string> path, std::string_view name,
                          std::string_view wanted) {
-  std::string own;
-  for (const std::string& step : path) {
-    own.append(step).append(" / ");
+  const std::vector<std::string> wantedNames = sectionPathNames(wanted);
+  // The wanted path runs through this section, or this section lies inside the wanted one: the
+  // shorter of the two paths begins the longer one, name by name.
+  const std::size_t common = std::min(path.size() + 1, wantedNames.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if ((i < path.size() ? std::string_view(path[i]) : name) != wantedNames[i]) {
+      return false;
+    }
   }
-  own += name;
-  // The wanted path runs through this section, or this section lies inside the wanted one.
-  const auto leadsTo = [](std::string_view shorter, std::string_view longer) {
-    return longer.starts_with(shorter) &&
-           (longer.size() == shorter.size() || longer.substr(shorter.size()).starts_with(" / "));
-  };
-  return leadsTo(own, wanted) || leadsTo(wanted, own);
+  return true;
 }
 
 std::size_t enterTableRow(SourcePlace place, std::size_t rows, const void* table,
@@ -69,7 +71,17 @@ std::size_t enterTableRow(SourcePlace place, std::size_t rows, const void* table
     return 0;
   }
   const std::lock_guard lock(harnessState().reportLock());
-  return test->sections.enterTable(place, rows, [&](std::size_t row) { return label(table, row); });
+  const auto rowLabel = [&](std::size_t row) { return label(table, row); };
+  const std::optional<std::string>& wanted = harnessState().settings().section;
+  if (!wanted) {
+    return test->sections.enterTable(place, rows, rowLabel);
+  }
+  // A row is a step of the path like a section: where the wanted path names rows of this table,
+  // only those run.
+  const std::vector<std::string> path = test->sections.path();
+  return test->sections.enterTable(place, rows, rowLabel, [&](std::size_t row) {
+    return onWantedSectionPath(path, label(table, row), *wanted);
+  });
 }
 
 void skipTest(std::string_view reason) { throw TestSkipped{std::string(reason)}; }

@@ -89,9 +89,17 @@ void reportComparisonFailure(const CheckSite& site, bool fatal, Comparison op, s
   report(comparisonFailure(site, fatal, op, std::move(left), std::move(right)));
 }
 
+// A value that is not a comparison's, named by the expression: a literal's value is its text, so
+// it gets no "was" line.
+void addWholeOperand(CheckFailure& failure, std::string_view expression, std::string value) {
+  if (!operandText(expression, 0, expression.size()).isLiteral) {
+    addOperand(failure, expression, std::move(value));
+  }
+}
+
 void reportUnaryFailure(const CheckSite& site, bool fatal) {
   CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
-  addOperand(failure, site.expression, "false");
+  addWholeOperand(failure, site.expression, "false");
   report(std::move(failure));
 }
 
@@ -105,7 +113,7 @@ void reportNegatedComparisonFailure(const CheckSite& site, bool fatal, Compariso
 
 void reportNegatedUnaryFailure(const CheckSite& site, bool fatal) {
   CheckFailure failure = failureAt(site, site.expressionColumn, fatal);
-  addOperand(failure, negatedSite(site).expression, "true");
+  addWholeOperand(failure, negatedSite(site).expression, "true");
   report(std::move(failure));
 }
 

@@ -26,13 +26,25 @@ constexpr CheckSite makeCheckSite(const char* file, std::int64_t line, std::int6
 
 // How many checks this process has evaluated, passed or failed: the run reads it at a test's
 // start and end to count the test's checks. Every check adds one as it begins, from any thread
-// (atomically, with the compiler's builtin, so that a check costs no header of its own).
+// (atomically, with the compiler's builtin, so that a check costs no header of its own), to the
+// counter `checksCounter` points at: this process's own, or one that the run keeps in memory
+// shared with the processes a test forks, so that their checks count for the test too.
 inline std::uint64_t checksEvaluated = 0;
+inline std::uint64_t* checksCounter = &checksEvaluated;
 
-inline void countCheck() noexcept { __atomic_fetch_add(&checksEvaluated, 1, __ATOMIC_RELAXED); }
+inline void countCheck() noexcept {
+  __atomic_fetch_add(__atomic_load_n(&checksCounter, __ATOMIC_ACQUIRE), 1, __ATOMIC_RELAXED);
+}
 
 inline std::uint64_t checksEvaluatedSoFar() noexcept {
-  return __atomic_load_n(&checksEvaluated, __ATOMIC_RELAXED);
+  return __atomic_load_n(__atomic_load_n(&checksCounter, __ATOMIC_ACQUIRE), __ATOMIC_RELAXED);
+}
+
+// Counts from now on in `counter`, which starts from the count so far. From the run, between
+// tests: a check that another thread counts meanwhile may be lost.
+inline void countChecksIn(std::uint64_t* counter) noexcept {
+  __atomic_store_n(counter, checksEvaluatedSoFar(), __ATOMIC_RELAXED);
+  __atomic_store_n(&checksCounter, counter, __ATOMIC_RELEASE);
 }
 
 // The column `length` characters before `column`, or 0 when that passes the line's start.

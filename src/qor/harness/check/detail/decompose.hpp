@@ -160,9 +160,21 @@ constexpr void refuseComparedTextAddresses() noexcept {
                 "static_cast<const void*>(p) == static_cast<const void*>(q)");
 }
 
+// An array as C++ compares it: the pointer to its first element. Anything else as it is.
+template <class T>
+constexpr decltype(auto) asCompared(const T& value) noexcept {
+  if constexpr (std::is_array_v<T>) {
+    return static_cast<const std::remove_extent_t<T>*>(value);
+  } else {
+    return (value);
+  }
+}
+
 template <Comparison Op, class L, class R>
 constexpr bool compare(const L& left, const R& right) {
-  if constexpr (IntegerValue<L> && IntegerValue<R>) {
+  if constexpr (std::is_array_v<L> || std::is_array_v<R>) {
+    return compare<Op>(asCompared(left), asCompared(right));
+  } else if constexpr (IntegerValue<L> && IntegerValue<R>) {
     const auto a = integerValue(left);
     const auto b = integerValue(right);
     if constexpr (Op == Comparison::Equal) {
@@ -198,11 +210,12 @@ constexpr bool compare(const L& left, const R& right) {
   }
 }
 
-// Scalars (numbers, pointers, enums) are held by value, arrays as pointers; anything else by
-// reference to the operand, which lives until the check's full expression ends.
+// Scalars (numbers, pointers, enums) are held by value, functions as pointers; anything else by
+// reference to the operand, which lives until the check's full expression ends. An array stays
+// an array, whatever it is compared with, so that its text ends where it does.
 template <class T>
-using Held =
-    std::conditional_t<std::is_scalar_v<std::decay_t<const T>>, std::decay_t<const T>, const T&>;
+using Held = std::conditional_t<!std::is_array_v<T> && std::is_scalar_v<std::decay_t<const T>>,
+                                std::decay_t<const T>, const T&>;
 
 }  // namespace detail
 
@@ -292,7 +305,14 @@ struct CapturedLeft {
   constexpr explicit operator bool() const requires requires(const detail::Held<Left>& v) {
     static_cast<bool>(v);
   }
-  { return static_cast<bool>(value); }
+  {
+    if constexpr (std::is_array_v<Left>) {
+      // As C++ tests an array: its address.
+      return static_cast<bool>(static_cast<std::decay_t<Left>>(value));
+    } else {
+      return static_cast<bool>(value);
+    }
+  }
 };
 
 // "<=" binds tighter than every comparison but looser than arithmetic, so in

@@ -36,21 +36,6 @@ std::string TextMatcher::describe() const {
   return verb + ::qor::harness::valueText(std::string_view(text_));
 }
 
-bool withinAbsolute(double value, double target, double margin) noexcept {
-  return value == target || std::fabs(value - target) <= margin;
-}
-
-bool withinRelative(double value, double target, double fraction) noexcept {
-  if (value == target) {
-    return true;
-  }
-  // Past here an infinity would be near every finite value, as inf * fraction is inf.
-  if (!std::isfinite(value) || !std::isfinite(target)) {
-    return false;
-  }
-  return std::fabs(value - target) <= fraction * std::fmax(std::fabs(value), std::fabs(target));
-}
-
 namespace {
 
 // The float's position on one line of all its values in order, -0 and +0 at the same place:

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "qor/runtime/checked_write.hpp"
@@ -42,6 +44,16 @@ void EventWriter::failureOccurred(const Failure& failure) {
 
 void EventWriter::testEnded(const TestResult& testResult) {
   if (verdict_ != nullptr) {
+    const std::string& reason = testResult.skipReason;
+    std::size_t length = std::min(reason.size(), SharedVerdict::SkipReasonBytes);
+    // A reason cut short is cut at a character's first byte, so that it stays UTF-8.
+    while (length > 0 && length < reason.size() &&
+           (static_cast<unsigned char>(reason[length]) & 0xC0U) == 0x80U) {
+      --length;
+    }
+    std::memcpy(verdict_->skipReason, reason.data(), length);
+    verdict_->skipReasonLength.store(static_cast<std::uint32_t>(length));
+    verdict_->checks.store(testResult.checks);
     verdict_->ended.store(static_cast<std::uint8_t>(1 + static_cast<int>(testResult.status)));
   }
   RecordWriter out;

@@ -3,17 +3,18 @@
 // Failure values that own their texts, and delivers them to its own formatters in run order.
 //
 // The test may close the pipe (a test that closes every descriptor from 3 up), so the verdict
-// does not rest on it: the child also keeps the test's end and its count of failures in memory
-// shared with the parent, which no descriptor holds. The pipe sits at a high descriptor and is
-// checked by inode before each write, so it is never confused with a file the test opened under
-// its number; a failure that cannot go through it goes to the child's standard error, which the
-// parent shows as the failed test's output.
+// does not rest on it: the child also keeps the test's end, its count of failures, its checks and
+// its skip's reason in memory shared with the parent, which no descriptor holds. The pipe sits at a
+// high descriptor and is checked by inode before each write, so it is never confused with a file
+// the test opened under its number; a failure that cannot go through it goes to the child's
+// standard error, which the parent shows as the failed test's output.
 //
 // The events are records as report/detail/failure_record.hpp makes them: a failure's record for
 // each failure, an end record for the test's end, and a marker after them.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,12 +29,20 @@ namespace qor::harness {
 
 // A test's verdict as its process keeps it in memory shared with the parent.
 struct SharedVerdict {
+  // The bytes of a skip's reason kept here; a longer one is cut to them, at a UTF-8 character's
+  // start.
+  static constexpr std::size_t SkipReasonBytes = 256;
   // The failures the test reported.
   std::atomic<std::uint32_t> failures{0};
-  // 1 + the TestStatus once the test ended; 0 before.
+  // 1 + the TestStatus once the test ended; 0 before. Stored after the fields below.
   std::atomic<std::uint8_t> ended{0};
+  // Once the test ended: its checks and its skip's reason.
+  std::atomic<std::uint64_t> checks{0};
+  std::atomic<std::uint32_t> skipReasonLength{0};
+  char skipReason[SkipReasonBytes];
 };
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free &&
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
+                  std::atomic<std::uint32_t>::is_always_lock_free &&
                   std::atomic<std::uint8_t>::is_always_lock_free,
               "lock-free atomics are the ones that work between processes");
 

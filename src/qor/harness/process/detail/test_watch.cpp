@@ -81,6 +81,12 @@ class Watchdog {
     }
     armed_ = false;
     changed_.notify_one();
+    // The clock at the test's end judges it, not whether the watchdog woke in time: a test that
+    // returns past its limit before the watchdog fired is as late as one it caught.
+    if (std::chrono::steady_clock::now() >= deadline_) {
+      lock.unlock();
+      reportLateReturn();
+    }
   }
 
  private:
@@ -104,11 +110,17 @@ class Watchdog {
     pthread_kill(target_, TimeoutSignal);
     // A thread that blocks the signal never takes it.
     changed_.wait_for(lock, SignalGrace, [this] { return testReturned_; });
+    lock.unlock();
+    reportLateReturn();
+  }
+
+  // The line without a traceback: the test's thread is not where the time ran out any more, or
+  // cannot be reached.
+  [[noreturn]] static void reportLateReturn() noexcept {
     if (!reportTaken.exchange(true)) {
       runtime::writeAll(STDERR_FILENO, std::string_view(timeoutLine, timeoutLineLength));
       _exit(timeoutStatus);
     }
-    lock.unlock();
     waitForTheEnd();
   }
 

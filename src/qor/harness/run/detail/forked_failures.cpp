@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/harness/check/detail/check_site.hpp"
 #include "qor/harness/process/detail/own_descriptors.hpp"
 #include "qor/harness/report/detail/failure_record.hpp"
 #include "qor/harness/run/detail/failure_report.hpp"
@@ -59,6 +60,25 @@ struct Channel {
 // Copied into every fork with the rest of memory. Nothing to destroy: a static destructor may
 // still report.
 constinit Channel channel;
+
+// The process whose check counter sits in a page shared with its forks; 0 before the first.
+pid_t sharedChecksOwner = 0;
+
+// The checks of a test's forked processes count for the test: the counter moves, once per process
+// that runs tests, into a page its forks share. Without the page they count in their own copy.
+void shareCheckCounter() {
+  const pid_t self = ::getpid();
+  if (sharedChecksOwner == self) {
+    return;
+  }
+  void* const page = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) {
+    return;
+  }
+  sharedChecksOwner = self;
+  countChecksIn(static_cast<std::uint64_t*>(page));
+}
 
 // The failures read at the last collection: their texts stay until the next, since a failure
 // that a formatter interrupted keeps its check for the exception's report. Never destroyed.
@@ -205,6 +225,7 @@ void report(std::uint32_t test, std::uint64_t counted) {
 }  // namespace
 
 void watchForkedProcesses() {
+  shareCheckCounter();
   if (channel.owner.load() != ::getpid() || !intact(channel.reader, channel.readerIdentity) ||
       !intact(channel.writer, channel.writerIdentity)) {
     openChannel();

@@ -14,7 +14,7 @@ namespace qor::harness {
 
 // At a test's start, on its thread: opens the channel when this process has none that works (its
 // first test; the first of a test's own process under isolation; after a test closed it), and
-// counts the failures of the processes it forks from now on.
+// counts the failures and the checks of the processes it forks from now on.
 void watchForkedProcesses();
 
 // At the test's end, on its thread while the test still runs: reports what its forked processes

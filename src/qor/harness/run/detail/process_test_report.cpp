@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -110,8 +112,15 @@ AttemptReport readAttempt(TestRecord& record, const SharedVerdict& verdict) {
     add(std::move(output));
   }
   attempt.duration = record.endedAt - record.startedAt;
-  attempt.skipReason = received.skipReason;
-  attempt.checks = received.checks;
+  // Without the end record (its descriptor closed by the test), the shared verdict has its checks
+  // and its skip's reason.
+  const bool sharedEnd = !received.ended && endedAs != 0;
+  attempt.skipReason =
+      sharedEnd
+          ? std::string(verdict.skipReason, std::min<std::size_t>(verdict.skipReasonLength.load(),
+                                                                  SharedVerdict::SkipReasonBytes))
+          : received.skipReason;
+  attempt.checks = sharedEnd ? verdict.checks.load() : received.checks;
   return attempt;
 }
 

@@ -1,6 +1,7 @@
 // The section tree and the choice of each run's path.
 #include "qor/harness/run/detail/section_tracker.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -52,6 +53,8 @@ struct SectionTracker::Node {
   // A table's rows, and the row it is at: the rows before it are done.
   std::size_t rows = 0;
   std::size_t nextRow = 0;
+  // The rows a wanted path names, when it names some; empty, every row.
+  std::vector<bool> wantedRows;
   // Children not done, and of those the ones met in this run.
   std::size_t pending = 0;
   std::size_t metPending = 0;
@@ -161,6 +164,7 @@ void SectionTracker::finish(Node& node) {
   if (node.kind == Node::Kind::Row) {
     // The table moves on to its next row, in a node of its own; this one goes.
     ++parent->nextRow;
+    passUnwantedRows(*parent);
     parent->children.front() = newRow(*parent);
     return;
   }
@@ -178,16 +182,38 @@ std::unique_ptr<SectionTracker::Node> SectionTracker::newRow(Node& table) {
   return row;
 }
 
+void SectionTracker::passUnwantedRows(Node& table) {
+  while (table.nextRow < table.wantedRows.size() && !table.wantedRows[table.nextRow]) {
+    ++table.nextRow;
+  }
+}
+
 std::size_t SectionTracker::enterTable(SourcePlace place, std::size_t rows,
-                                       const std::function<std::string(std::size_t)>& label) {
+                                       const std::function<std::string(std::size_t)>& label,
+                                       const std::function<bool(std::size_t)>& wanted) {
   Node& parent = stack_.empty() ? *root_ : *stack_.back();
   Node& table = meet(parent, place, {}, true);
   table.rows = rows;
   if (table.children.empty()) {
+    if (wanted) {
+      std::vector<bool> named(rows);
+      for (std::size_t row = 0; row < rows; ++row) {
+        named[row] = wanted(row);
+      }
+      // A wanted path that names no row of this table goes through every row of it.
+      if (std::find(named.begin(), named.end(), true) != named.end()) {
+        table.wantedRows = std::move(named);
+        passUnwantedRows(table);
+      }
+    }
     table.children.push_back(newRow(table));
   }
   // A finished table gives its first row again, with nothing left to run in it.
-  const std::size_t index = table.nextRow < rows ? table.nextRow : 0;
+  std::size_t firstRow = 0;
+  while (firstRow < table.wantedRows.size() && !table.wantedRows[firstRow]) {
+    ++firstRow;
+  }
+  const std::size_t index = table.nextRow < rows ? table.nextRow : firstRow < rows ? firstRow : 0;
   Node& row = *table.children.front();
   row.name = label(index);
   begin(table);

@@ -46,9 +46,11 @@ class SectionTracker {
   // How deep the run is; leaveTo(depth, how) goes back out, past tables entered since.
   std::size_t depth() const noexcept { return stack_.size(); }
   void leaveTo(std::size_t depth, Leave how = Leave::AtEnd);
-  // The row of the table at `place` that this run takes, from 0; label(i) names row i.
+  // The row of the table at `place` that this run takes, from 0; label(i) names row i. When
+  // `wanted` is given and holds for some row, met the first time, only those rows run.
   std::size_t enterTable(SourcePlace place, std::size_t rows,
-                         const std::function<std::string(std::size_t)>& label);
+                         const std::function<std::string(std::size_t)>& label,
+                         const std::function<bool(std::size_t)>& wanted = {});
   // The run of the body ended, as `how` says.
   void endRun(Leave how);
   // Whether a path is left to run, once the run has ended.
@@ -63,6 +65,7 @@ class SectionTracker {
   void leave(Node& node, Leave how);
   void finish(Node& node);
   static std::unique_ptr<Node> newRow(Node& table);
+  static void passUnwantedRows(Node& table);
 
   std::unique_ptr<Node> root_;
   std::vector<Node*> stack_;  // the entered nodes below the root, outermost first

@@ -1,7 +1,9 @@
 // The kinds of value a setting takes, each read and judged in one place.
 #include "qor/harness/run/detail/setting_reader.hpp"
 
+#include <chrono>
 #include <limits>
+#include <ratio>
 #include <string>
 #include <utility>
 
@@ -89,6 +91,7 @@ std::optional<Timeout> SettingReader::seconds(const Variable& variable) {
   std::int64_t fraction = 0;
   std::int64_t scale = NanosPerSecond;
   std::size_t digits = 0;
+  bool anyNonZero = false;
   bool point = false;
   bool decimal = !text->empty();
   for (const char c : *text) {
@@ -96,6 +99,7 @@ std::optional<Timeout> SettingReader::seconds(const Variable& variable) {
       point = true;
     } else if (c >= '0' && c <= '9') {
       ++digits;
+      anyNonZero = anyNonZero || c != '0';
       if (!point) {
         whole = whole > MaxSeconds ? whole : whole * 10 + (c - '0');
       } else if (scale > 1) {
@@ -109,7 +113,11 @@ std::optional<Timeout> SettingReader::seconds(const Variable& variable) {
   if (!decimal || digits == 0) {
     refuse(name, *text, "is not a number of seconds");
   } else if (whole == 0 && fraction == 0) {
-    refuse(name, *text, "must be more than 0");
+    // A limit the clock cannot tell from 0 would fail every test however short.
+    static_assert(std::ratio_equal_v<std::chrono::steady_clock::period, std::nano>,
+                  "the refusal names a resolution of 1 ns");
+    refuse(name, *text,
+           anyNonZero ? "is below the clock's resolution (0.000000001 s)" : "must be more than 0");
   } else if (whole > MaxSeconds || (whole == MaxSeconds && fraction > 0)) {
     refuse(name, *text, "is too large (at most 86400 seconds)");
   } else {

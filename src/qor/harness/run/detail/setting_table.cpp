@@ -229,8 +229,8 @@ constexpr SettingDefinition BeforeReports[] = {
      "ones",
      Selection, readTags, true},
     {"QORTEST_SECTION", "<path>", "",
-     "in each test run only this path of sections, written \"outer / inner\", and the code around "
-     "it",
+     "in each test run only this path of sections, written \"outer / inner\" (a / in a name as "
+     "\\/), and the code around it",
      Selection, readSection},
     {"QORTEST_SUMMARY", "<any>|checks", "",
      "after each run's report, the line \"N passed, M failed\" (checks: then \", C checks\")",
