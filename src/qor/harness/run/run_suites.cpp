@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "qor/harness/run/detail/delivery.hpp"
@@ -55,7 +56,7 @@ void runSuite(const Suite& suite) {
   }
   RunSummary tally;
   if (runsInProcesses(settings)) {
-    runPlanInProcesses(plan, true, tally);
+    PlanInProcesses(plan, true).run(tally, true);
   } else {
     runPlannedSuite(plan.front(), tally);
   }
@@ -73,6 +74,11 @@ void runAllSuites(UnselectedSuites unselected) {
   attachSettingFormatters(settings);
   const std::vector<TestName> selected = plannedTestNames(plan);
   bool everyTestSkipped = true;
+  // The same processes run every repetition, as one process would.
+  std::optional<PlanInProcesses> inProcesses;
+  if (runsInProcesses(settings)) {
+    inProcesses.emplace(plan, unselected == UnselectedSuites::Announced);
+  }
   for (std::uint64_t run = 0; run < settings.repeat; ++run) {
     const RunStart runStart{selected, run, settings.repeat};
     const MonotonicClock::time_point started = MonotonicClock::now();
@@ -80,8 +86,8 @@ void runAllSuites(UnselectedSuites unselected) {
     RunSummary summary;
     summary.repetition = run;
     summary.last = run + 1 == settings.repeat;
-    if (runsInProcesses(settings)) {
-      runPlanInProcesses(plan, unselected == UnselectedSuites::Announced, summary);
+    if (inProcesses) {
+      inProcesses->run(summary, summary.last);
     } else {
       for (const PlannedTests& planned : plan) {
         if (!planned.tests.empty() || unselected == UnselectedSuites::Announced) {

@@ -1,5 +1,6 @@
-// A test that ran in another process, reported in the parent: its failures as they came, the
-// failures counted but lost, how its process died or what it printed, and its end.
+// A test that ran in another process, reported in the parent: its failures as they came (the
+// first and the last of a flood, with a line for those left out between), the failures counted
+// but lost, how its process died or what it printed, and its end.
 #include "qor/harness/run/detail/process_test_report.hpp"
 
 #include <sys/wait.h>
@@ -42,6 +43,16 @@ Failure lostFailures(std::size_t count) {
   return lost;
 }
 
+// "[... N failures left out ...]": the failures between the first and the last of a flood.
+Failure leftOutFailures(std::uint64_t count) {
+  std::string line = "[... ";
+  text::addInt(line, static_cast<std::int64_t>(count));
+  line += count == 1 ? " failure left out ...]" : " failures left out ...]";
+  Failure leftOut;
+  leftOut.messages.push_back(std::move(line));
+  return leftOut;
+}
+
 // Delivers a failure; under the abort setting the first one stops the report here.
 bool deliverStops(Failure failure) {
   const bool endsRun = harnessState().settings().abortOnError;
@@ -57,6 +68,9 @@ std::string deathOf(const TestRecord& record, bool ended) {
     return {};
   }
   const int status = record.waitStatus;
+  if (record.stopSignal != 0) {
+    return "died: stopped by " + signalText(record.stopSignal);
+  }
   const bool timedOut =
       record.killedForTime || (WIFEXITED(status) && WEXITSTATUS(status) == TimedOutStatus &&
                                timeout && record.endedAt - record.startedAt >= timeout->limit);
@@ -77,26 +91,38 @@ std::string deathOf(const TestRecord& record, bool ended) {
 ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
                            const CallerLine& callerLine, TestRecord& record,
                            const SharedVerdict& verdict, RunSummary& tally) {
-  const ChildReport received = readChildReport(record.events);
   // The events may have been cut off by the test (its descriptors closed): the shared verdict
   // says how the test ended and how many failures it had.
   const std::uint8_t endedAs = verdict.ended.load();
-  const bool ended = received.ended || endedAs != 0;
+  const bool ended = record.end.has_value() || endedAs != 0;
   const std::uint32_t failures = verdict.failures.load();
   RunningTest running;
   startTest(testSuiteName, test, callerLine, running);
   const RunningTestScope scope(running);
-  for (const std::unique_ptr<ReceivedFailure>& failure : received.failures) {
-    if (deliverStops(failure->failure)) {
+  const CapturedFailures& received = record.failures;
+  // Each record is read back as it is delivered: the parent holds one failure at a time.
+  const auto deliverRecord = [](const std::string& bytes) {
+    const std::unique_ptr<ReceivedFailure> failure = readFailureRecord(bytes);
+    return failure != nullptr && deliverStops(failure->failure);
+  };
+  for (const std::string& bytes : received.head()) {
+    if (deliverRecord(bytes)) {
       return ReportEnd::AtFirstFailure;
     }
   }
-  if (failures > received.failures.size() &&
-      deliverStops(lostFailures(failures - received.failures.size()))) {
+  if (received.leftOut() > 0 && deliverStops(leftOutFailures(received.leftOut()))) {
+    return ReportEnd::AtFirstFailure;
+  }
+  for (const std::string& bytes : received.tail()) {
+    if (deliverRecord(bytes)) {
+      return ReportEnd::AtFirstFailure;
+    }
+  }
+  if (failures > received.count() && deliverStops(lostFailures(failures - received.count()))) {
     return ReportEnd::AtFirstFailure;
   }
   const std::string death = deathOf(record, ended);
-  TestStatus status = received.ended ? received.status
+  TestStatus status = record.end     ? record.end->status
                       : endedAs != 0 ? static_cast<TestStatus>(endedAs - 1)
                                      : TestStatus::FAILED;
   if (!death.empty() || running.status == TestStatus::FAILED) {
@@ -117,8 +143,8 @@ ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
     }
   }
   endTest(TestResult{std::string(testSuiteName), std::string(test.name()), status,
-                     record.endedAt - record.startedAt, received.skipReason, received.checks,
-                     tagNames(test.tags())},
+                     record.endedAt - record.startedAt, record.end ? record.end->skipReason : "",
+                     record.end ? record.end->checks : 0, tagNames(test.tags())},
           callerLine, tally);
   return ReportEnd::Whole;
 }
