@@ -85,6 +85,20 @@ TEST(ForkedProcess, LeftBehindFailsTheRunFromAWorkerAsFromOneProcess) {
   EXPECT_EQ(describeEnd(worker.waitStatus), describeEnd(serial.waitStatus));
 }
 
+// A worker that dies with no test, as a thread its test left aborts while the worker ends: the
+// run fails outside any test, with how the worker died and what it printed (in one process the
+// program would die by SIGABRT).
+TEST(FailureAfterRun, AWorkerThatDiesOutsideAnyTestFailsTheRun) {
+  const qor::testing::ChildOutcome outcome =
+      runWith(ProcessFixture, {{"FIXTURE_FAIL_AFTER_RUN", "thread abort"}, {"QORTEST_JOBS", "1"}},
+              {"late::*"});
+  EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 1");
+  EXPECT_EQ(outcome.out, "\n[Suite] late\n  [OK] passes\n");
+  EXPECT_EQ(outcome.err,
+            "a worker died outside any test: killed by SIGABRT\nNo stack traceback available\n"
+            "SIGABRT: Abnormal termination.\n");
+}
+
 // Isolated, what the test said goes through a descriptor it closed: the verdict stands all the
 // same, and a failure that did not come through shows in the test's output.
 class ClosedDescriptors : public ::testing::TestWithParam<ProgramCase> {};

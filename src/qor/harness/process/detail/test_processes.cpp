@@ -22,9 +22,12 @@
 
 #include "qor/harness/process/detail/own_descriptors.hpp"
 #include "qor/harness/process/detail/test_watch.hpp"
+#include "qor/harness/report/detail/failure_record.hpp"
 #include "qor/runtime/checked_write.hpp"
+#include "qor/runtime/detail/signal_name.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/exit.hpp"
+#include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
 
@@ -46,6 +49,27 @@ void closeIfOpen(int& fd) noexcept {
     ::close(fd);
     fd = -1;
   }
+}
+
+// "killed by SIGSEGV", "stopped by SIGTTIN", "exit status 3".
+std::string endText(int waitStatus, int stopSignal) {
+  const auto signalText = [](int signal) {
+    const char* const name = runtime::signalName(signal);
+    std::string text = name != nullptr ? name : "signal ";
+    if (name == nullptr) {
+      text::addInt(text, signal);
+    }
+    return text;
+  };
+  if (stopSignal != 0) {
+    return "stopped by " + signalText(stopSignal);
+  }
+  if (WIFSIGNALED(waitStatus)) {
+    return "killed by " + signalText(WTERMSIG(waitStatus));
+  }
+  std::string text = "exit status ";
+  text::addInt(text, WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1);
+  return text;
 }
 
 [[noreturn]] void raiseCannotStart(const char* why) {
@@ -184,6 +208,7 @@ bool TestProcesses::start(std::size_t position) {
     return false;
   }
   Process& worker = *found;
+  worker.between = CapturedOutput(options_.outputLimit);
   // Only the time the test runs counts, not the worker's start; taken before the send, so that the
   // worker's own watch never starts before it (a worker may run the test before the send returns),
   // and a test that its watch timed out has run its limit by this clock too.
@@ -274,6 +299,7 @@ TestProcesses::Process* TestProcesses::fork(std::optional<std::size_t> only) {
   process.commands = commands[0];
   process.events = events[0];
   process.output = output[0];
+  process.between = CapturedOutput(options_.outputLimit);
   return &process;
 }
 
@@ -404,9 +430,7 @@ void TestProcesses::drain(Process& process, bool events) {
   if (count > 0) {
     const std::string_view bytes(buffer, static_cast<std::size_t>(count));
     if (!events) {
-      if (process.running) {
-        records_[*process.running].output.append(bytes);
-      }
+      (process.running ? records_[*process.running].output : process.between).append(bytes);
       return;
     }
     process.reader.append(bytes);
@@ -497,6 +521,8 @@ void TestProcesses::reap() {
       // ends, and its test fails saying what stopped it.
       if (process.running) {
         records_[*process.running].stopSignal = WSTOPSIG(status);
+      } else {
+        process.stopSignal = WSTOPSIG(status);
       }
       ::kill(-process.pid, SIGKILL);
       continue;
@@ -518,6 +544,13 @@ void TestProcesses::reap() {
       process.running.reset();
     } else if (process.running) {
       finishTest(process, true, status);
+    } else if (!endingAll_ &&
+               (process.stopSignal != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+      // In one process this would end the run: it fails the run outside any test.
+      Failure died;
+      died.death = "a worker died outside any test: " + endText(status, process.stopSignal);
+      died.output = process.between.text();
+      outside_.push_back(failureRecord(died));
     }
   }
   std::erase_if(processes_, [](const Process& p) { return p.reaped; });

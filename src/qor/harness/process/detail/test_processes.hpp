@@ -9,7 +9,8 @@
 // finished when its worker sent the done marker or its process ended: a process that a test left
 // behind may hold the pipes, and is not waited for. A worker is given a test only while it waits
 // for one; a worker that ends before it says it took a test it was given hands the test back, to
-// run elsewhere. Failures outside any test that a process sends wait for the parent to take them.
+// run elsewhere. Failures outside any test that a process sends wait for the parent to take them;
+// a worker that dies while it has no test (a thread its test left crashed it, say) is one too.
 //
 // The workers live as long as the pool: a pool kept through the repetitions of a run keeps them,
 // and their state, from one repetition to the next.
@@ -140,6 +141,9 @@ class TestProcesses {
     // It said it ends after its test (the test closed its command socket).
     bool leaving = false;
     EventReader reader;  // its events as they come
+    // What a worker wrote while it had no test, and the signal that stopped it then.
+    CapturedOutput between{0};
+    int stopSignal = 0;
     bool reaped = false;
   };
 

@@ -29,17 +29,17 @@ namespace qor::harness {
 namespace {
 
 // The writer of this test's process, which passes failures outside any test on to the parent.
-EventWriter* eventsToParent = nullptr;
+// Never destroyed: a static destructor may still fail outside any test.
+std::shared_ptr<EventWriter>* eventsToParent = nullptr;
 
 bool passOnOutsideTests(const Failure& failure) {
-  return eventsToParent != nullptr && eventsToParent->failureOutsideTests(failure);
+  return eventsToParent != nullptr && (*eventsToParent)->failureOutsideTests(failure);
 }
 
 // A test's process reports its events to the parent alone; the parent decides what a failure
 // ends.
 void enterTestProcess(std::shared_ptr<EventWriter> events) {
-  // Kept for the rest of the process: a static destructor may still fail outside any test.
-  eventsToParent = (new std::shared_ptr<EventWriter>(events))->get();
+  eventsToParent = new std::shared_ptr<EventWriter>(events);
   routeFailuresOutsideTests(passOnOutsideTests);
   HarnessState& state = harnessState();
   state.replaceFormatters({std::move(events)});
