@@ -1,5 +1,7 @@
 // A test's captured output as the parent keeps it: whole while it fits the limit, else its head,
-// a line with the count of bytes left out, and its tail, however the bytes arrive.
+// a line with the count of bytes left out, and its tail, however the bytes arrive. A test's
+// failures likewise: every record while they fit, else the first and the last, and a count of
+// those between.
 #include "qor/harness/process/detail/captured_output.hpp"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,44 @@ TEST(CapturedOutputTest, KeepsTheHeadAndTheTailAndCountsWhatItLeftOut) {
     }
     EXPECT_EQ(output.text(), c.shown) << c.name;
     EXPECT_EQ(output.empty(), c.pieces.empty()) << c.name;
+  }
+}
+
+struct FailuresCase {
+  const char* name;
+  std::uint64_t limit;
+  std::vector<std::string> records;
+  std::vector<std::string> head;
+  std::vector<std::string> tail;
+  std::uint64_t leftOut;
+};
+
+TEST(CapturedFailuresTest, KeepsTheFirstAndTheLastAndCountsWhatItLeftOut) {
+  using Records = std::vector<std::string>;
+  const std::vector<FailuresCase> cases = {
+      {"none", 8, {}, {}, {}, 0},
+      {"exactly the limit", 8, {"ab", "cd", "ef", "gh"}, {"ab", "cd"}, {"ef", "gh"}, 0},
+      {"the tail takes what the head left",
+       10,
+       {"abcd", "ef", "ghij"},
+       {"abcd"},
+       {"ef", "ghij"},
+       0},
+      {"one over", 8, {"ab", "cd", "ef", "gh", "ij"}, {"ab", "cd"}, {"gh", "ij"}, 1},
+      {"a flood", 8, Records(1000, "xy"), {"xy", "xy"}, {"xy", "xy"}, 996},
+      {"one larger than the limit between", 4, {"a", "bcdefgh", "i"}, {"a"}, {"i"}, 1},
+      {"the first larger than the limit", 4, {"abcdefgh"}, {"abcdefgh"}, {}, 0},
+      {"the last larger than the limit", 4, {"a", "bcdefgh"}, {"a"}, {"bcdefgh"}, 0},
+  };
+  for (const FailuresCase& c : cases) {
+    CapturedFailures failures(c.limit);
+    for (const std::string& record : c.records) {
+      failures.append(record);
+    }
+    EXPECT_EQ(failures.count(), c.records.size()) << c.name;
+    EXPECT_EQ(failures.head(), c.head) << c.name;
+    EXPECT_EQ(Records(failures.tail().begin(), failures.tail().end()), c.tail) << c.name;
+    EXPECT_EQ(failures.leftOut(), c.leftOut) << c.name;
   }
 }
 

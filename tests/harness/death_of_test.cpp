@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qor/harness/run/detail/process_test_report.hpp"
@@ -56,6 +57,21 @@ TEST(DeathOfTest, NamesHowTheTestsProcessEnded) {
     record.processEnded = true;
     record.waitStatus = waitStatusOfChild(c.signal, c.status);
     EXPECT_EQ(deathOf(record, c.ended), c.death);
+  }
+}
+
+// A process that stopped is ended by the parent: the signal that stopped it is what the report
+// names, not the SIGKILL that ended it.
+TEST(DeathOfTest, NamesTheSignalThatStoppedTheProcess) {
+  for (const auto& [signal, death] :
+       std::vector<std::pair<int, std::string>>{{SIGTTIN, "died: stopped by SIGTTIN"},
+                                                {SIGTTOU, "died: stopped by SIGTTOU"},
+                                                {SIGSTOP, "died: stopped by SIGSTOP"}}) {
+    TestRecord record(1024);
+    record.processEnded = true;
+    record.waitStatus = waitStatusOfChild(SIGKILL, 0);
+    record.stopSignal = signal;
+    EXPECT_EQ(deathOf(record, false), death);
   }
 }
 

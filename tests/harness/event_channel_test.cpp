@@ -1,15 +1,18 @@
 // The events' encoding between a test's process and the parent: a failure with every field set
 // comes back field for field (null trace names and views into kept texts among them), a record
-// cut short anywhere is refused, a test's events end at the done marker, and its end is kept in
-// shared memory too.
+// cut short anywhere is refused, the events come back whole and in order however their bytes are
+// cut, each once, and a test's end is kept in shared memory too.
 #include "qor/harness/process/detail/event_channel.hpp"
 #include "qor/harness/report/detail/failure_record.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qor::harness {
 namespace {
@@ -93,20 +96,96 @@ TEST(EventChannelTest, ARecordCutShortAnywhereIsRefused) {
   const std::string record = failureRecord(everyField());
   for (std::size_t size = 0; size < record.size(); ++size) {
     EXPECT_EQ(readFailureRecord(std::string_view(record).substr(0, size)), nullptr) << size;
-    EXPECT_TRUE(readChildReport(std::string_view(record).substr(0, size)).failures.empty()) << size;
   }
   EXPECT_EQ(readFailureRecord(record + "x"), nullptr);
+  EXPECT_FALSE(readTestEnd(""));
 }
 
-TEST(EventChannelTest, ATestsEventsEndAtTheDoneMarker) {
-  const std::string failure = failureRecord(everyField());
-  const ChildReport open = readChildReport(failure);
-  EXPECT_EQ(open.failures.size(), 1U);
-  EXPECT_FALSE(open.done);
-  // What follows the marker belongs to the next test.
-  const ChildReport done = readChildReport(failure + "D" + failure);
-  EXPECT_EQ(done.failures.size(), 1U);
-  EXPECT_TRUE(done.done);
+// What an EventWriter sends, as the bytes a pipe gives back.
+std::string eventsOfATest() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    return {};
+  }
+  {
+    EventWriter writer(ends[1]);
+    writer.sendStarted();
+    writer.failureOccurred(everyField());
+    writer.testEnded(TestResult{"suite", "test", TestStatus::SKIPPED, {}, "no disk", 7, {}});
+    writer.failureOutsideTests(Failure{});
+    writer.sendDone(false);
+    writer.sendDone(true);
+  }
+  // Everything written is in the pipe: read until it is empty. (The writer's end, moved to a high
+  // number, stays open.)
+  ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(ends[0]);
+  return bytes;
+}
+
+TEST(EventChannelTest, EventsComeBackWholeAndInOrderHoweverTheBytesAreCut) {
+  const std::string bytes = eventsOfATest();
+  ASSERT_FALSE(bytes.empty());
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}, bytes.size()}) {
+    SCOPED_TRACE(piece);
+    EventReader reader;
+    std::vector<EventKind> kinds;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      reader.append(std::string_view(bytes).substr(at, piece));
+      while (const std::optional<Event> event = reader.next()) {
+        kinds.push_back(event->kind);
+        if (event->kind == EventKind::Failure) {
+          const std::unique_ptr<ReceivedFailure> failure = readFailureRecord(event->record);
+          ASSERT_NE(failure, nullptr);
+          EXPECT_EQ(failureRecord(failure->failure), failureRecord(everyField()));
+        } else if (event->kind == EventKind::Outside) {
+          EXPECT_NE(readFailureRecord(event->record), nullptr);
+        } else if (event->kind == EventKind::Ended) {
+          const std::optional<TestEnd> end = readTestEnd(event->record);
+          ASSERT_TRUE(end);
+          EXPECT_EQ(end->status, TestStatus::SKIPPED);
+          EXPECT_EQ(end->skipReason, "no disk");
+          EXPECT_EQ(end->checks, 7U);
+        }
+      }
+    }
+    EXPECT_EQ(kinds,
+              (std::vector<EventKind>{EventKind::Started, EventKind::Failure, EventKind::Ended,
+                                      EventKind::Outside, EventKind::Done, EventKind::Leaving}));
+    // Each event once.
+    EXPECT_FALSE(reader.next());
+  }
+}
+
+TEST(EventChannelTest, AnEventCutShortWaitsForTheRest) {
+  const std::string bytes = eventsOfATest();
+  EventReader reader;
+  reader.append(bytes);
+  std::size_t whole = 0;
+  while (reader.next()) {
+    ++whole;
+  }
+  EXPECT_EQ(whole, 6U);
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    // Cut anywhere, the events before the cut come, and the rest once the bytes after it do.
+    EventReader cut;
+    cut.append(std::string_view(bytes).substr(0, size));
+    std::size_t seen = 0;
+    while (cut.next()) {
+      ++seen;
+    }
+    EXPECT_LT(seen, 6U) << size;
+    cut.append(std::string_view(bytes).substr(size));
+    while (cut.next()) {
+      ++seen;
+    }
+    EXPECT_EQ(seen, 6U) << size;
+  }
 }
 
 // The end a test's process keeps in shared memory, for a parent whose pipe the test closed: its

@@ -1,6 +1,7 @@
 // Verdicts at the level of the process, on the harness's process fixture: a check that fails
-// after the run (in a static destructor, an exit handler, or on a thread the run left behind)
-// fails the program, and the JUnit report records a failure outside any test whenever it comes;
+// after the run (in a static destructor, an exit handler, or on a thread the run left behind, in a
+// worker too) fails the program, and the JUnit report records a failure outside any test whenever
+// it comes;
 // a check that fails in a process the test forked fails the test, with or without isolation; a
 // test that closes every descriptor from 3 up keeps its verdict, isolated or not; a traceback in
 // a program on qor::harness_main names the test and its file.
@@ -8,6 +9,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "build_paths.hpp"
 #include "golden.hpp"
@@ -20,11 +23,12 @@ namespace {
 
 using qor::testing::describeEnd;
 
-ProgramCase failingAfterRun(const char* name, const char* where) {
+ProgramCase failingAfterRun(const char* name, const char* where, Environment more = {}) {
+  more.emplace_back("FIXTURE_FAIL_AFTER_RUN", where);
   return ProgramCase{.name = name,
                      .program = ProcessFixture,
                      .args = {"late::*"},
-                     .env = {{"FIXTURE_FAIL_AFTER_RUN", where}},
+                     .env = std::move(more),
                      .outGolden = "after_run.txt",
                      .errGolden = "after_run.stderr.txt",
                      .end = "exit status 1"};
@@ -37,7 +41,11 @@ TEST_P(FailureAfterRun, IsReportedAndFailsTheProgram) { EXPECT_TRUE(matchesGolde
 INSTANTIATE_TEST_SUITE_P(Fixture, FailureAfterRun,
                          ::testing::Values(failingAfterRun("StaticDestructor", "destructor"),
                                            failingAfterRun("ExitHandler", "atexit"),
-                                           failingAfterRun("ThreadLeftBehind", "thread")),
+                                           failingAfterRun("ThreadLeftBehind", "thread"),
+                                           // The thread is the worker's, which ends as a
+                                           // program does.
+                                           failingAfterRun("ThreadLeftBehindInAWorker", "thread",
+                                                           {{"QORTEST_JOBS", "1"}})),
                          ProgramCaseName());
 
 // In one process the last two tests run together: the first leaves a process behind, which
@@ -60,6 +68,36 @@ INSTANTIATE_TEST_SUITE_P(Fixture, ForkedProcess,
                                                        .outGolden = "forks.isolated.txt",
                                                        .end = "exit status 1"}),
                          ProgramCaseName());
+
+// The process left behind fails once its test has ended: in a worker as in one process, outside
+// any test, on standard error, and the run fails.
+TEST(ForkedProcess, LeftBehindFailsTheRunFromAWorkerAsFromOneProcess) {
+  const std::vector<std::string> tests = {
+      "forks::leaves a process behind", "forks::lets the process left behind fail", "forks::after"};
+  const qor::testing::ChildOutcome serial = runWith(ProcessFixture, {}, tests);
+  EXPECT_EQ(describeEnd(serial.waitStatus), "exit status 1");
+  EXPECT_NE(serial.err.find("Check failed: leftAnswer == 42\nleftAnswer was 41\n"),
+            std::string::npos)
+      << serial.err;
+  const qor::testing::ChildOutcome worker = runWith(ProcessFixture, {{"QORTEST_JOBS", "1"}}, tests);
+  EXPECT_EQ(worker.out, serial.out);
+  EXPECT_EQ(worker.err, serial.err);
+  EXPECT_EQ(describeEnd(worker.waitStatus), describeEnd(serial.waitStatus));
+}
+
+// A worker that dies with no test, as a thread its test left aborts while the worker ends: the
+// run fails outside any test, with how the worker died and what it printed (in one process the
+// program would die by SIGABRT).
+TEST(FailureAfterRun, AWorkerThatDiesOutsideAnyTestFailsTheRun) {
+  const qor::testing::ChildOutcome outcome =
+      runWith(ProcessFixture, {{"FIXTURE_FAIL_AFTER_RUN", "thread abort"}, {"QORTEST_JOBS", "1"}},
+              {"late::*"});
+  EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 1");
+  EXPECT_EQ(outcome.out, "\n[Suite] late\n  [OK] passes\n");
+  EXPECT_EQ(outcome.err,
+            "a worker died outside any test: killed by SIGABRT\nNo stack traceback available\n"
+            "SIGABRT: Abnormal termination.\n");
+}
 
 // Isolated, what the test said goes through a descriptor it closed: the verdict stands all the
 // same, and a failure that did not come through shows in the test's output.
@@ -235,6 +273,12 @@ INSTANTIATE_TEST_SUITE_P(Fixture, JunitOutsideTests,
                                                        ProcessFixture,
                                                        "late::passes",
                                                        {{"FIXTURE_FAIL_AFTER_RUN", "destructor"}},
+                                                       "lateAnswer == 42"},
+                                           OutsideCase{"AfterRunInAWorker",
+                                                       ProcessFixture,
+                                                       "late::passes",
+                                                       {{"FIXTURE_FAIL_AFTER_RUN", "thread"},
+                                                        {"QORTEST_JOBS", "1"}},
                                                        "lateAnswer == 42"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,13 +1,17 @@
 // Runs in worker processes (QORTEST_JOBS) and in a fresh process per test (QORTEST_ISOLATE=1):
 // the report of a run by workers is the serial report byte for byte, with each setting and with
-// tests that crash, exit, time out or run out of memory in the middle of the run; no process a
-// test leaves behind survives a time-out, Ctrl-C, SIGTERM, SIGHUP or the end of the run; and a
-// flood of output is cut to its head and tail, on the console and in the JUnit report.
+// tests that crash, exit, time out or run out of memory in the middle of the run; one worker keeps
+// its state through repetitions as one process does; a test that closes its worker's sockets
+// leaves the next test to another worker; a test reads an empty standard input, and one whose
+// process stops fails; workers start as far as the open-file limit allows; no process a test
+// leaves behind survives a time-out, Ctrl-C, SIGTERM, SIGHUP or the end of the run; and a flood
+// of output, or of failures, is cut to its head and tail, on the console and in the JUnit report.
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -133,6 +137,69 @@ TEST(Workers, ReportProcessesThatEndMidRunAsTheSerialRunDoes) {
                   serial));
 }
 
+// A test that fails when its process ran it before: one worker runs the repetitions as one
+// process does.
+TEST(Workers, KeepTheirStateThroughRepetitions) {
+  const Environment twice = {{"QORTEST_REPEAT", "2"}};
+  const ChildOutcome serial = runWith(ProcessFixture, twice, {"repeats::*"});
+  EXPECT_EQ(describeEnd(serial.waitStatus), "exit status 1");
+  EXPECT_NE(serial.out.find("    ++runs was 2\n  [FAILED] runs once\n"), std::string::npos)
+      << serial.out;
+  EXPECT_TRUE(sameOutcome(
+      runWith(ProcessFixture, with(twice, {{"QORTEST_JOBS", "1"}}), {"repeats::*"}), serial));
+}
+
+// A test that closes its worker's command socket passes, and the worker ends after it: each next
+// test runs in a worker that takes it, and passes.
+TEST(Workers, RunTheTestAfterOneThatClosedTheirSockets) {
+  const ChildOutcome serial = runWith(ProcessFixture, {}, {"sockets::*"});
+  EXPECT_EQ(describeEnd(serial.waitStatus), "exit status 0");
+  EXPECT_TRUE(
+      sameOutcome(runWith(ProcessFixture, {{"QORTEST_JOBS", "1"}}, {"sockets::*"}), serial));
+}
+
+// The program's standard input holds a byte; a test in a worker or a fresh process reads none.
+TEST(Workers, GiveTheirTestsAnEmptyStandardInput) {
+  const std::string input = scratchFolder() + "/input";
+  std::ofstream(input) << "x";
+  for (const char* setting : {"QORTEST_JOBS", "QORTEST_ISOLATE"}) {
+    const ChildOutcome outcome =
+        runWith("/bin/sh", {{setting, "1"}, {"FIXTURE_INPUT", input}},
+                {"-c", "exec \"$0\" \"$@\" < \"$FIXTURE_INPUT\"", ProcessFixture, "input::*"});
+    EXPECT_EQ(outcome.out, "\n[Suite] input\n  [OK] reads nothing\n") << setting;
+    EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 0") << setting;
+  }
+}
+
+// A stopped process would hold its test for ever: the test fails saying what stopped it, and the
+// run goes on.
+TEST(Workers, FailATestWhoseProcessStops) {
+  for (const char* setting : {"QORTEST_JOBS", "QORTEST_ISOLATE"}) {
+    const ChildOutcome outcome = runWith(ProcessFixture, {{setting, "1"}}, {"stops::*"});
+    EXPECT_EQ(outcome.out,
+              "\n[Suite] stops\n    died: stopped by SIGTTIN\n  [FAILED] as if it read the "
+              "terminal\n  [OK] after\n")
+        << setting;
+    EXPECT_EQ(outcome.err, "") << setting;
+    EXPECT_EQ(describeEnd(outcome.waitStatus), "exit status 1") << setting;
+  }
+}
+
+// Far more workers than the open-file limit leaves room for: the tests run in those that fit,
+// with a line that says how many, and report as the serial run does.
+TEST(Workers, StartAsManyAsTheOpenFileLimitLeavesRoomFor) {
+  const ChildOutcome serial = runWith(FixtureProgram, {}, Ordinary);
+  std::vector<std::string> args = {"-c", "ulimit -n 20 && exec \"$0\" \"$@\"", FixtureProgram};
+  args.insert(args.end(), Ordinary.begin(), Ordinary.end());
+  const ChildOutcome outcome = runWith("/bin/sh", {{"QORTEST_JOBS", "500"}}, args);
+  EXPECT_EQ(outcome.out, serial.out);
+  EXPECT_EQ(describeEnd(outcome.waitStatus), describeEnd(serial.waitStatus));
+  const std::regex line(
+      "Warning: the limit on open files leaves room for ([1-9][0-9]?) of the 500 processes that "
+      "QORTEST_JOBS asks for; the tests run in \\1\n");
+  EXPECT_TRUE(std::regex_match(outcome.err, line)) << outcome.err;
+}
+
 // ---- Nothing left behind
 
 struct SurvivorCase {
@@ -214,6 +281,17 @@ TEST(OutputLimit, AFloodShowsItsHeadAndTail) {
                                  .args = {"floods::floods and fails"},
                                  .env = {{"QORTEST_JOBS", "1"}, {"QORTEST_OUTPUT_LIMIT", "64"}},
                                  .outGolden = "workers.flood.txt",
+                                 .end = "exit status 1"}));
+}
+
+// 40 failed checks in 600 bytes: the first and the last, and a line for those between.
+TEST(OutputLimit, AFloodOfFailuresShowsTheFirstAndTheLast) {
+  EXPECT_TRUE(
+      matchesGoldens(ProgramCase{.name = "FailureFlood",
+                                 .program = FixtureProgram,
+                                 .args = {"floods::fails 40 times"},
+                                 .env = {{"QORTEST_JOBS", "1"}, {"QORTEST_OUTPUT_LIMIT", "600"}},
+                                 .outGolden = "workers.failure_flood.txt",
                                  .end = "exit status 1"}));
 }
 

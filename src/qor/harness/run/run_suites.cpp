@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,7 +59,7 @@ void runSuite(const Suite& suite) {
   }
   RunSummary tally;
   if (runsInProcesses(settings)) {
-    runPlanInProcesses(plan, true, tally);
+    PlanInProcesses(plan, true).run(tally, true);
   } else {
     runPlannedSuite(plan.front(), tally);
   }
@@ -91,6 +92,11 @@ void runAllSuites(UnselectedSuites unselected) {
   }
   const std::vector<TestName> selected = plannedTestNames(plan);
   bool everyTestSkipped = true;
+  // The same processes run every repetition, as one process would.
+  std::optional<PlanInProcesses> inProcesses;
+  if (runsInProcesses(settings)) {
+    inProcesses.emplace(plan, unselected == UnselectedSuites::Announced);
+  }
   for (std::uint64_t run = 0; run < settings.repeat; ++run) {
     const RunStart runStart{selected, run, settings.repeat};
     const MonotonicClock::time_point started = MonotonicClock::now();
@@ -98,8 +104,8 @@ void runAllSuites(UnselectedSuites unselected) {
     RunSummary summary;
     summary.repetition = run;
     summary.last = run + 1 == settings.repeat;
-    if (runsInProcesses(settings)) {
-      runPlanInProcesses(plan, unselected == UnselectedSuites::Announced, summary);
+    if (inProcesses) {
+      inProcesses->run(summary, summary.last);
     } else {
       for (const PlannedTests& planned : plan) {
         if (!planned.tests.empty() || unselected == UnselectedSuites::Announced) {

@@ -60,4 +60,27 @@ std::string CapturedOutput::text() const {
   return text;
 }
 
+CapturedFailures::CapturedFailures(std::uint64_t limit) noexcept
+    : limit_(sizeOf(limit)), headLimit_(sizeOf(limit) - sizeOf(limit) / 2) {}
+
+void CapturedFailures::append(std::string_view record) {
+  ++count_;
+  // The head takes records in order until one does not fit (the first always does); from then on
+  // the tail takes them, and keeps the last one whatever its size.
+  if (!headFull_ && (head_.empty() || headBytes_ + record.size() <= headLimit_)) {
+    headBytes_ += record.size();
+    head_.emplace_back(record);
+    return;
+  }
+  // The tail may fill what the head left of the limit: all of them stay while they fit it.
+  headFull_ = true;
+  tail_.emplace_back(record);
+  tailBytes_ += record.size();
+  while (tail_.size() > 1 && tailBytes_ + headBytes_ > limit_) {
+    tailBytes_ -= tail_.front().size();
+    tail_.pop_front();
+    ++leftOut_;
+  }
+}
+
 }  // namespace qor::harness

@@ -1,6 +1,6 @@
-// The events of a test's process, in the records' encoding: each failure's record, the end
-// record (its tag, the status, the skip reason, the count of checks), and the done marker, a tag
-// alone.
+// The events of a test's process as frames: the record's length (four bytes, as they lie in
+// memory), then the record, which starts with its kind's tag (a failure's own record starts with
+// FailureTag). A frame is written in one write, and read back once it is whole.
 #include "qor/harness/process/detail/event_channel.hpp"
 
 #include <unistd.h>
@@ -16,30 +16,61 @@ namespace qor::harness {
 
 namespace {
 
-constexpr std::uint8_t EndTag = 'E';
-constexpr char DoneTag = 'D';
+using FrameLength = std::uint32_t;
+
+bool knownKind(std::uint8_t tag) noexcept {
+  switch (static_cast<EventKind>(tag)) {
+    case EventKind::Started:
+    case EventKind::Failure:
+    case EventKind::Ended:
+    case EventKind::Done:
+    case EventKind::Leaving:
+    case EventKind::Outside:
+      return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 EventWriter::EventWriter(int fd) noexcept
     : fd_(movedHighDescriptor(fd)), identity_(identityOf(fd_)) {}
 
-bool EventWriter::sendDone() const noexcept { return send(std::string_view(&DoneTag, 1)); }
+bool EventWriter::sendStarted() const noexcept { return send(EventKind::Started, {}); }
 
-bool EventWriter::send(std::string_view bytes) const noexcept {
-  return stillNames(fd_, identity_) && runtime::writeAll(fd_, bytes);
+bool EventWriter::sendDone(bool leaving) const noexcept {
+  return send(leaving ? EventKind::Leaving : EventKind::Done, {});
+}
+
+bool EventWriter::send(EventKind kind, std::string_view record) const noexcept {
+  if (!stillNames(fd_, identity_)) {
+    return false;
+  }
+  // A failure's record starts with its own tag; every other record gets its kind's.
+  const bool tagged = kind != EventKind::Failure;
+  const auto length = static_cast<FrameLength>(record.size() + (tagged ? 1 : 0));
+  std::string frame(sizeof length, '\0');
+  std::memcpy(frame.data(), &length, sizeof length);
+  if (tagged) {
+    frame += static_cast<char>(kind);
+  }
+  frame += record;
+  return runtime::writeAll(fd_, frame);
 }
 
 void EventWriter::failureOccurred(const Failure& failure) {
   if (verdict_ != nullptr) {
     verdict_->failures.fetch_add(1);
   }
-  RecordWriter out;
-  writeFailureRecord(out, failure);
-  if (!send(out.bytes())) {
+  const std::string record = failureRecord(failure);
+  if (!send(EventKind::Failure, record)) {
     // The parent counts it lost and shows the test's output, this text among it.
     runtime::writeAll(STDERR_FILENO, failureText(failure));
   }
+}
+
+bool EventWriter::failureOutsideTests(const Failure& failure) const {
+  return send(EventKind::Outside, failureRecord(failure));
 }
 
 void EventWriter::testEnded(const TestResult& testResult) {
@@ -57,45 +88,53 @@ void EventWriter::testEnded(const TestResult& testResult) {
     verdict_->ended.store(static_cast<std::uint8_t>(1 + static_cast<int>(testResult.status)));
   }
   RecordWriter out;
-  out.byte(EndTag);
   out.byte(static_cast<std::uint8_t>(testResult.status));
   out.text(testResult.skipReason);
   out.number(static_cast<std::int64_t>(testResult.checks));
-  send(out.bytes());
+  send(EventKind::Ended, out.bytes());
 }
 
-ChildReport readChildReport(std::string_view bytes) {
-  ChildReport report;
-  RecordReader in(bytes);
-  while (!in.atEnd() && in.ok()) {
-    if (in.peek() == FailureTag) {
-      std::unique_ptr<ReceivedFailure> failure = readFailureRecord(in);
-      if (!failure) {
-        break;
-      }
-      report.failures.push_back(std::move(failure));
+void EventReader::append(std::string_view bytes) {
+  // What was read goes once it is at least half of what is kept: each byte moves at most once.
+  if (start_ > 0 && start_ >= bytes_.size() - start_) {
+    bytes_.erase(0, start_);
+    start_ = 0;
+  }
+  bytes_.append(bytes);
+}
+
+std::optional<Event> EventReader::next() {
+  for (;;) {
+    const std::string_view left = std::string_view(bytes_).substr(start_);
+    FrameLength length = 0;
+    if (left.size() < sizeof length) {
+      return std::nullopt;
+    }
+    std::memcpy(&length, left.data(), sizeof length);
+    if (left.size() - sizeof length < length) {
+      return std::nullopt;
+    }
+    start_ += sizeof length + length;
+    const std::string_view frame = left.substr(sizeof length, length);
+    if (frame.empty() || !knownKind(static_cast<std::uint8_t>(frame.front()))) {
       continue;
     }
-    const std::uint8_t tag = in.byte();
-    if (tag == EndTag) {
-      const std::uint8_t status = in.byte();
-      std::string skipReason = in.text();
-      const auto checks = static_cast<std::uint64_t>(in.number());
-      if (!in.ok() || status > static_cast<std::uint8_t>(TestStatus::SKIPPED)) {
-        break;
-      }
-      report.ended = true;
-      report.status = static_cast<TestStatus>(status);
-      report.skipReason = std::move(skipReason);
-      report.checks = checks;
-    } else if (tag == static_cast<std::uint8_t>(DoneTag)) {
-      report.done = true;
-      break;
-    } else {
-      break;
-    }
+    const auto kind = static_cast<EventKind>(frame.front());
+    return Event{kind, kind == EventKind::Failure ? frame : frame.substr(1)};
   }
-  return report;
+}
+
+std::optional<TestEnd> readTestEnd(std::string_view record) {
+  RecordReader in(record);
+  const std::uint8_t status = in.byte();
+  TestEnd end;
+  end.skipReason = in.text();
+  end.checks = static_cast<std::uint64_t>(in.number());
+  if (!in.ok() || !in.atEnd() || status > static_cast<std::uint8_t>(TestStatus::SKIPPED)) {
+    return std::nullopt;
+  }
+  end.status = static_cast<TestStatus>(status);
+  return end;
 }
 
 }  // namespace qor::harness

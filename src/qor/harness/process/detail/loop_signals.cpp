@@ -56,7 +56,8 @@ LoopSignals::LoopSignals() {
   setHandler(SIGINT, onInterrupt, 0, &previousInterrupt_);
   setHandler(SIGTERM, onInterrupt, 0, &previousTerminate_);
   setHandler(SIGHUP, onInterrupt, 0, &previousHangUp_);
-  setHandler(SIGCHLD, onChildEnd, SA_NOCLDSTOP, &previousChildEnd_);
+  // A child that stops wakes the loop too: a stopped test's process is ended.
+  setHandler(SIGCHLD, onChildEnd, 0, &previousChildEnd_);
 }
 
 LoopSignals::~LoopSignals() {

@@ -1,6 +1,7 @@
 // The parent's side of the test processes: forking a worker or a fresh process, feeding a
-// worker, one poll over every pipe so that no process blocks on a full one, reaping, and the
-// time limit; and the child's side: the loop that runs the tests it is given.
+// worker, one poll over every pipe so that no process blocks on a full one, reaping (a stopped
+// process too), and the time limit; and the child's side: the loop that runs the tests it is
+// given.
 #include "qor/harness/process/detail/test_processes.hpp"
 
 #include <fcntl.h>
@@ -14,15 +15,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
 
 #include "qor/harness/process/detail/own_descriptors.hpp"
 #include "qor/harness/process/detail/test_watch.hpp"
+#include "qor/harness/report/detail/failure_record.hpp"
 #include "qor/runtime/checked_write.hpp"
+#include "qor/runtime/detail/signal_name.hpp"
 #include "qor/runtime/exceptions.hpp"
 #include "qor/runtime/exit.hpp"
+#include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
 
@@ -39,11 +44,39 @@ void endProcessAndGroup(pid_t pid) noexcept {
   ::kill(-pid, SIGKILL);
 }
 
+// The descriptors the parent keeps free while it starts processes: the six ends of a new
+// process's pipes while a dead one's are still open, and the report files it writes between
+// repetitions.
+constexpr int SpareDescriptors = 8;
+
+bool outOfDescriptors() noexcept { return errno == EMFILE || errno == ENFILE; }
+
 void closeIfOpen(int& fd) noexcept {
   if (fd >= 0) {
     ::close(fd);
     fd = -1;
   }
+}
+
+// "killed by SIGSEGV", "stopped by SIGTTIN", "exit status 3".
+std::string endText(int waitStatus, int stopSignal) {
+  const auto signalText = [](int signal) {
+    const char* const name = runtime::signalName(signal);
+    std::string text = name != nullptr ? name : "signal ";
+    if (name == nullptr) {
+      text::addInt(text, signal);
+    }
+    return text;
+  };
+  if (stopSignal != 0) {
+    return "stopped by " + signalText(stopSignal);
+  }
+  if (WIFSIGNALED(waitStatus)) {
+    return "killed by " + signalText(WTERMSIG(waitStatus));
+  }
+  std::string text = "exit status ";
+  text::addInt(text, WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1);
+  return text;
 }
 
 [[noreturn]] void raiseCannotStart(const char* why) {
@@ -90,11 +123,26 @@ SharedVerdicts::SharedVerdicts(std::size_t count)
 
 SharedVerdicts::~SharedVerdicts() { ::munmap(verdicts_, size_); }
 
+void SharedVerdicts::reset(std::size_t index) noexcept {
+  SharedVerdict& verdict = verdicts_[index];
+  verdict.failures.store(0);
+  verdict.ended.store(0);
+  verdict.checks.store(0);
+  verdict.skipReasonLength.store(0);
+}
+
+void SharedVerdicts::clear() noexcept {
+  for (std::size_t index = 0; index < size_ / sizeof(SharedVerdict); ++index) {
+    reset(index);
+  }
+}
+
 TestProcesses::TestProcesses(const ProcessOptions& options, std::size_t tests, RunTestAt runTestAt,
-                             EnterTestProcess enterTestProcess)
+                             EnterTestProcess enterTestProcess, LeaveWorker leaveWorker)
     : options_(options),
       runTestAt_(std::move(runTestAt)),
       enterTestProcess_(std::move(enterTestProcess)),
+      leaveWorker_(std::move(leaveWorker)),
       records_(tests, TestRecord(options.outputLimit)),
       verdicts_(tests) {
   options_.jobs = std::max<std::size_t>(options_.jobs, 1);
@@ -115,13 +163,36 @@ TestProcesses::~TestProcesses() {
   adopted_.endAll();
 }
 
+namespace {
+
+// A worker known to wait for a test: alive, given none, and staying.
+bool idle(const auto& process) noexcept {
+  return !process.reaped && !process.running && !process.leaving;
+}
+
+}  // namespace
+
 bool TestProcesses::canStart() const noexcept {
   if (processes_.size() < options_.jobs) {
     return true;
   }
-  return !options_.freshPerTest &&
-         std::any_of(processes_.begin(), processes_.end(),
-                     [](const Process& p) { return !p.reaped && !p.running; });
+  return !options_.freshPerTest && std::any_of(processes_.begin(), processes_.end(),
+                                               [](const Process& p) { return idle(p); });
+}
+
+std::optional<std::size_t> TestProcesses::returnedTest() const noexcept {
+  if (returned_.empty()) {
+    return std::nullopt;
+  }
+  return returned_.front();
+}
+
+void TestProcesses::startOver() {
+  for (TestRecord& record : records_) {
+    record = TestRecord(options_.outputLimit);
+  }
+  verdicts_.clear();
+  returned_.clear();
 }
 
 std::size_t TestProcesses::runningCount() const noexcept {
@@ -129,17 +200,30 @@ std::size_t TestProcesses::runningCount() const noexcept {
                                                 [](const Process& p) { return p.running; }));
 }
 
-void TestProcesses::start(std::size_t position) {
+bool TestProcesses::start(std::size_t position) {
   TestRecord& record = records_[position];
   record.started = true;
   record.startedAt = ProcessClock::now();
   if (options_.freshPerTest) {
-    fork(position).running = position;
-    return;
+    Process* const fresh = fork(position);
+    if (fresh == nullptr) {
+      record.started = false;
+      return false;
+    }
+    fresh->running = position;
+    fresh->tookIt = true;
+    std::erase(returned_, position);
+    return true;
   }
-  auto idle = std::find_if(processes_.begin(), processes_.end(),
-                           [](const Process& p) { return !p.reaped && !p.running; });
-  Process& worker = idle != processes_.end() ? *idle : fork(std::nullopt);
+  const auto waiting =
+      std::find_if(processes_.begin(), processes_.end(), [](const Process& p) { return idle(p); });
+  Process* const found = waiting != processes_.end() ? &*waiting : fork(std::nullopt);
+  if (found == nullptr) {
+    record.started = false;
+    return false;
+  }
+  Process& worker = *found;
+  worker.between = CapturedOutput(options_.outputLimit);
   // Only the time the test runs counts, not the worker's start; taken before the send, so that the
   // worker's own watch never starts before it (a worker may run the test before the send returns),
   // and a test that its watch timed out has run its limit by this clock too.
@@ -152,33 +236,58 @@ void TestProcesses::start(std::size_t position) {
     sent = ::send(worker.commands, &command, sizeof command, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   worker.running = position;
+  worker.tookIt = false;
+  std::erase(returned_, position);
+  return true;
 }
 
-void TestProcesses::restart(std::size_t position) {
+bool TestProcesses::restart(std::size_t position) {
   records_[position] = TestRecord(options_.outputLimit);
-  verdicts_[position].failures.store(0);
-  verdicts_[position].ended.store(0);
-  start(position);
+  verdicts_.reset(position);
+  return start(position);
 }
 
-TestProcesses::Process& TestProcesses::fork(std::optional<std::size_t> only) {
+bool TestProcesses::descriptorsToSpare() const noexcept {
+  int spare[SpareDescriptors];
+  int made = 0;
+  while (made < SpareDescriptors &&
+         (spare[made] = ::fcntl(signals_.wakeupFd(), F_DUPFD_CLOEXEC, 0)) >= 0) {
+    ++made;
+  }
+  for (int index = 0; index < made; ++index) {
+    ::close(spare[index]);
+  }
+  return made == SpareDescriptors;
+}
+
+TestProcesses::Process* TestProcesses::fork(std::optional<std::size_t> only) {
   int commands[2] = {-1, -1};
-  int events[2];
-  int output[2];
+  int events[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  const auto closeAll = [&] {
+    for (int* ends : {commands, events, output}) {
+      closeIfOpen(ends[0]);
+      closeIfOpen(ends[1]);
+    }
+  };
+  const char* failed = nullptr;
   if (!only && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, commands) != 0) {
-    raiseCannotStart("no socket");
+    failed = "no socket";
+  } else if (::pipe2(events, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+    failed = "no pipe";
   }
-  if (::pipe2(events, O_CLOEXEC) != 0) {
-    closeIfOpen(commands[0]);
-    closeIfOpen(commands[1]);
-    raiseCannotStart("no pipe");
+  // Out of descriptors with processes running: the tests run in those, and the parent keeps some
+  // descriptors to spare for its own files.
+  if (!processes_.empty() &&
+      ((failed != nullptr && outOfDescriptors()) || (failed == nullptr && !descriptorsToSpare()))) {
+    closeAll();
+    options_.jobs = processes_.size();
+    limitedTo_ = processes_.size();
+    return nullptr;
   }
-  if (::pipe2(output, O_CLOEXEC) != 0) {
-    closeIfOpen(commands[0]);
-    closeIfOpen(commands[1]);
-    ::close(events[0]);
-    ::close(events[1]);
-    raiseCannotStart("no pipe");
+  if (failed != nullptr) {
+    closeAll();
+    raiseCannotStart(failed);
   }
   // Nothing the parent buffered may be written twice, once by the child.
   std::fflush(stdout);
@@ -211,7 +320,8 @@ TestProcesses::Process& TestProcesses::fork(std::optional<std::size_t> only) {
   process.commands = commands[0];
   process.events = events[0];
   process.output = output[0];
-  return process;
+  process.between = CapturedOutput(options_.outputLimit);
+  return &process;
 }
 
 void TestProcesses::runInChild(std::optional<std::size_t> only, int commands, int events,
@@ -227,6 +337,13 @@ void TestProcesses::runInChild(std::optional<std::size_t> only, int commands, in
   ::dup2(output, STDOUT_FILENO);
   ::dup2(output, STDERR_FILENO);
   ::close(output);
+  // The process leads a group of its own, never the terminal's foreground one: reading the
+  // terminal would stop it. Its tests read an empty input instead.
+  const int nothing = ::open("/dev/null", O_RDONLY);
+  if (nothing >= 0 && nothing != STDIN_FILENO) {
+    ::dup2(nothing, STDIN_FILENO);
+    ::close(nothing);
+  }
   const auto writer = std::make_shared<EventWriter>(events);
   enterTestProcess_(writer);
   if (options_.limit) {
@@ -246,20 +363,30 @@ void TestProcesses::runInChild(std::optional<std::size_t> only, int commands, in
   };
   if (only) {
     runOne(*only);
-    writer->sendDone();
+    writer->sendDone(true);
     _exit(0);
   }
   commands = movedHighDescriptor(commands);
   const FileIdentity identity = identityOf(commands);
   while (const std::optional<std::size_t> position = readCommand(commands, identity)) {
+    if (!writer->sendStarted()) {
+      break;
+    }
     runOne(*position);
     // A test that closed the worker's descriptors ended the worker's use: the verdict in shared
     // memory tells the parent how the test ended, and a new worker takes the next test.
-    if (!writer->sendDone() || !stillNames(commands, identity)) {
+    const bool leaving = !stillNames(commands, identity);
+    if (!writer->sendDone(leaving) || leaving) {
       break;
     }
   }
-  _exit(0);
+  // The worker ends as a program that ran its tests does: what is still to come from its forked
+  // processes, its exit handlers and its static destructors, and a failure there goes to the
+  // parent as one outside any test.
+  leaveWorker_();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(0);
 }
 
 void TestProcesses::wait() {
@@ -324,19 +451,53 @@ void TestProcesses::drain(Process& process, bool events) {
   if (count > 0) {
     const std::string_view bytes(buffer, static_cast<std::size_t>(count));
     if (!events) {
-      if (process.running) {
-        records_[*process.running].output.append(bytes);
-      }
+      (process.running ? records_[*process.running].output : process.between).append(bytes);
       return;
     }
-    process.eventBytes.append(bytes);
-    // A worker's test is done at its marker; everything it wrote is in the output pipe by then.
-    if (!options_.freshPerTest && process.running && readChildReport(process.eventBytes).done) {
+    process.reader.append(bytes);
+    while (const std::optional<Event> event = process.reader.next()) {
+      take(process, *event);
+    }
+  } else if (count == 0 || errno != EINTR) {
+    if (count == 0 || errno != EAGAIN || process.reaped) {
+      closeIfOpen(fd);
+    }
+  }
+}
+
+void TestProcesses::take(Process& process, const Event& event) {
+  if (event.kind == EventKind::Outside) {
+    outside_.emplace_back(event.record);
+    return;
+  }
+  if (!process.running) {
+    return;
+  }
+  TestRecord& record = records_[*process.running];
+  switch (event.kind) {
+    case EventKind::Started:
+      process.tookIt = true;
+      ++process.taken;
+      break;
+    case EventKind::Failure:
+      record.failures.append(event.record);
+      break;
+    case EventKind::Ended:
+      record.end = readTestEnd(event.record);
+      break;
+    case EventKind::Done:
+    case EventKind::Leaving: {
+      // A fresh process's test is done when the process ends.
+      if (options_.freshPerTest) {
+        break;
+      }
+      process.leaving = event.kind == EventKind::Leaving;
+      // A worker's test is done at its marker; everything it wrote is in the output pipe by then.
+      char buffer[65536];
       while (process.output >= 0) {
         const ssize_t got = ::read(process.output, buffer, sizeof buffer);
         if (got > 0) {
-          records_[*process.running].output.append(
-              std::string_view(buffer, static_cast<std::size_t>(got)));
+          record.output.append(std::string_view(buffer, static_cast<std::size_t>(got)));
         } else if (got == 0 || errno != EINTR) {
           if (got == 0 || errno != EAGAIN) {
             closeIfOpen(process.output);
@@ -345,11 +506,10 @@ void TestProcesses::drain(Process& process, bool events) {
         }
       }
       finishTest(process, false, 0);
+      break;
     }
-  } else if (count == 0 || errno != EINTR) {
-    if (count == 0 || errno != EAGAIN || process.reaped) {
-      closeIfOpen(fd);
-    }
+    case EventKind::Outside:
+      break;
   }
 }
 
@@ -361,8 +521,6 @@ void TestProcesses::drainToEnd(Process& process) {
 
 void TestProcesses::finishTest(Process& process, bool processEnded, int waitStatus) {
   TestRecord& record = records_[*process.running];
-  record.events = std::move(process.eventBytes);
-  process.eventBytes.clear();
   record.processEnded = processEnded;
   record.waitStatus = waitStatus;
   record.endedAt = ProcessClock::now();
@@ -376,7 +534,18 @@ void TestProcesses::finishTest(Process& process, bool processEnded, int waitStat
 void TestProcesses::reap() {
   for (Process& process : processes_) {
     int status = 0;
-    if (process.reaped || ::waitpid(process.pid, &status, WNOHANG) != process.pid) {
+    if (process.reaped || ::waitpid(process.pid, &status, WNOHANG | WUNTRACED) != process.pid) {
+      continue;
+    }
+    if (WIFSTOPPED(status)) {
+      // Stopped (by reading or setting the terminal, say), it would hold its test for ever: it
+      // ends, and its test fails saying what stopped it.
+      if (process.running) {
+        records_[*process.running].stopSignal = WSTOPSIG(status);
+      } else {
+        process.stopSignal = WSTOPSIG(status);
+      }
+      endProcessAndGroup(process.pid);
       continue;
     }
     process.reaped = true;
@@ -385,8 +554,23 @@ void TestProcesses::reap() {
     // Everything the process wrote is in its pipes now.
     drainToEnd(process);
     closeIfOpen(process.commands);
-    if (process.running) {
+    if (process.running && !process.tookIt && process.taken > 0) {
+      // A worker that ran tests ended before it took this one: the test never ran, and runs
+      // elsewhere. (One that never took any did not start, and its test fails with its end.)
+      const std::size_t position = *process.running;
+      records_[position] = TestRecord(options_.outputLimit);
+      verdicts_.reset(position);
+      returned_.push_back(position);
+      process.running.reset();
+    } else if (process.running) {
       finishTest(process, true, status);
+    } else if (!endingAll_ &&
+               (process.stopSignal != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+      // In one process this would end the run: it fails the run outside any test.
+      Failure died;
+      died.death = "a worker died outside any test: " + endText(status, process.stopSignal);
+      died.output = process.between.text();
+      outside_.push_back(failureRecord(died));
     }
   }
   std::erase_if(processes_, [](const Process& p) { return p.reaped; });

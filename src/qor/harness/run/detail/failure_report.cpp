@@ -33,10 +33,18 @@ thread_local bool inFixtureTeardown = false;
 // it.
 thread_local RunningTest* testOnThisThread = nullptr;
 
+// Where a test's process sends its failures outside any test; null in the parent, or in a run in
+// one process.
+FailuresOutsideTestsRoute outsideRoute = nullptr;
+
 // No formatter hears of a failure that belongs to no test: it goes to standard error as the
 // console would show it, the JUnit report records it, and the program's result becomes 1 (after
-// the program's end, its exit status).
+// the program's end, its exit status). A test's process passes it on to the parent, which does
+// that.
 void reportOutsideTests(const Failure& failure) {
+  if (outsideRoute != nullptr && outsideRoute(failure)) {
+    return;
+  }
   runtime::showErrorMessage2(failureText(failure));
   runtime::setProgramResult(1);
   recordFailureOutsideTests(failure);
@@ -98,6 +106,8 @@ FailureSink& failureSink() noexcept {
   static RunFailureSink sink;
   return sink;
 }
+
+void routeFailuresOutsideTests(FailuresOutsideTestsRoute route) noexcept { outsideRoute = route; }
 
 void reportFailureOutsideTests(const Failure& failure) {
   QOR_FRAME();

@@ -24,6 +24,12 @@ void reportFailure(Failure failure, AtFirstFailure atFirstFailure = AtFirstFailu
 // the exit status becomes 1. Safe from any thread.
 void reportFailureOutsideTests(const Failure& failure);
 
+// In a test's process: a failure outside any test goes to `route`, which passes it on to the
+// parent to report, instead of standard error; one that it cannot pass on (false) goes to
+// standard error after all. Set once, in the process's one thread, right after its fork.
+using FailuresOutsideTestsRoute = bool (*)(const Failure& failure);
+void routeFailuresOutsideTests(FailuresOutsideTestsRoute route) noexcept;
+
 struct RunningTest;
 // The test that runs now when this is its thread, else null: the one thread on which a failed
 // QOR_REQUIRE can end the test by unwinding, and on which sections are tracked.

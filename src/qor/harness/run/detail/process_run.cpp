@@ -1,16 +1,20 @@
 // The parent's loop: start tests while processes are free, wait for what comes, report the
-// finished tests in run order with their suites' starts and ends; the abort setting's end and
-// the end at an interrupt.
+// failures outside any test as they come and the finished tests in run order with their suites'
+// starts and ends; the abort setting's end and the end at an interrupt.
 #include "qor/harness/run/detail/process_run.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "qor/harness/process/detail/test_processes.hpp"
+#include "qor/harness/report/detail/failure_record.hpp"
 #include "qor/harness/run/detail/delivery.hpp"
+#include "qor/harness/run/detail/failure_report.hpp"
+#include "qor/harness/run/detail/forked_failures.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/process_test_report.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
@@ -18,20 +22,26 @@
 #include "qor/harness/run/detail/suite_run.hpp"
 #include "qor/harness/run/initialization.hpp"
 #include "qor/harness/run/run_protocol.hpp"
+#include "qor/runtime/error_report.hpp"
+#include "qor/text/digitsutils.hpp"
 
 namespace qor::harness {
 
 namespace {
 
-// A test of the plan, by its suite's place in the plan.
-struct PlanEntry {
-  std::size_t suite;
-  const TestCase* test;
-};
+// The writer of this test's process, which passes failures outside any test on to the parent.
+// Never destroyed: a static destructor may still fail outside any test.
+std::shared_ptr<EventWriter>* eventsToParent = nullptr;
+
+bool passOnOutsideTests(const Failure& failure) {
+  return eventsToParent != nullptr && (*eventsToParent)->failureOutsideTests(failure);
+}
 
 // A test's process reports its events to the parent alone; the parent decides what a failure
 // ends.
-void enterTestProcess(std::shared_ptr<OutputFormatter> events) {
+void enterTestProcess(std::shared_ptr<EventWriter> events) {
+  eventsToParent = new std::shared_ptr<EventWriter>(events);
+  routeFailuresOutsideTests(passOnOutsideTests);
   HarnessState& state = harnessState();
   state.replaceFormatters({std::move(events)});
   Settings settings = state.settings();
@@ -41,10 +51,30 @@ void enterTestProcess(std::shared_ptr<OutputFormatter> events) {
   state.useSettings(std::move(settings));
 }
 
-class ProcessRun {
+// "Warning: the limit on open files leaves room for N of the M processes that QORTEST_JOBS asks
+// for; the tests run in N\n".
+std::string fewerProcessesLine(std::size_t room, std::size_t asked) {
+  std::string line = "Warning: the limit on open files leaves room for ";
+  text::addInt(line, static_cast<std::int64_t>(room));
+  line += " of the ";
+  text::addInt(line, static_cast<std::int64_t>(asked));
+  line += " processes that QORTEST_JOBS asks for; the tests run in ";
+  text::addInt(line, static_cast<std::int64_t>(room));
+  line += '\n';
+  return line;
+}
+
+}  // namespace
+
+class PlanInProcesses::Runner {
+  // A test of the plan, by its suite's place in the plan.
+  struct PlanEntry {
+    std::size_t suite;
+    const TestCase* test;
+  };
+
  public:
-  ProcessRun(const SuitePlan& plan, bool announceEmpty, RunSummary& tally)
-      : plan_(plan), announceEmpty_(announceEmpty), tally_(tally) {
+  Runner(const SuitePlan& plan, bool announceEmpty) : plan_(plan), announceEmpty_(announceEmpty) {
     for (std::size_t suite = 0; suite < plan.size(); ++suite) {
       names_.emplace_back(plan[suite].suite->name());
       for (const TestCase* test : plan[suite].tests) {
@@ -53,9 +83,6 @@ class ProcessRun {
     }
     attempts_.resize(entries_.size());
     judged_.resize(entries_.size(), false);
-  }
-
-  void run() {
     const Settings& settings = harnessState().settings();
     ProcessOptions options;
     options.jobs = static_cast<std::size_t>(settings.jobs.value_or(1));
@@ -64,14 +91,31 @@ class ProcessRun {
       options.limit = settings.timeout->limit;
     }
     options.outputLimit = settings.outputLimit;
+    asked_ = options.jobs;
     const auto runTestAt = [this](std::size_t position) {
       const PlanEntry& entry = entries_[position];
       RunSummary tally;
       runTest(names_[entry.suite], *plan_[entry.suite].suite, *entry.test, callerLine_, tally);
     };
-    TestProcesses processes(options, entries_.size(), runTestAt, enterTestProcess);
+    processes_ = std::make_unique<TestProcesses>(options, entries_.size(), runTestAt,
+                                                 enterTestProcess, collectLateForkedFailures);
+  }
+
+  void run(RunSummary& tally, bool last) {
+    tally_ = &tally;
+    if (runs_++ > 0) {
+      processes_->startOver();
+      for (std::vector<AttemptReport>& attempts : attempts_) {
+        attempts.clear();
+      }
+      judged_.assign(entries_.size(), false);
+      retries_.clear();
+    }
+    reported_ = 0;
+    nextSuite_ = 0;
+    openSuite_.reset();
     try {
-      drive(processes);
+      drive(*processes_, last);
       passSuitesBefore(plan_.size());
     } catch (...) {
       // As when a test's closing steps raise in one process: the suite ends, then the run.
@@ -84,22 +128,15 @@ class ProcessRun {
   }
 
  private:
-  void drive(TestProcesses& processes) {
+  void drive(TestProcesses& processes, bool last) {
     std::size_t next = 0;
     while (reported_ < entries_.size()) {
       judgeFinished(processes, next);
-      // A retry first: the report waits for it, in run order.
-      while (!retries_.empty() && processes.canStart()) {
-        processes.restart(retries_.front());
-        retries_.erase(retries_.begin());
-      }
-      while (retries_.empty() && next < entries_.size() && processes.canStart()) {
-        processes.start(next);
-        ++next;
-      }
+      startTests(processes, next);
       if (LoopSignals::interrupted()) {
         endAtInterrupt(processes);
       }
+      reportOutsideTests(processes);
       while (reported_ < entries_.size() && judged_[reported_]) {
         if (!report(processes, reported_)) {
           endAtFirstFailure(processes);
@@ -110,7 +147,41 @@ class ProcessRun {
         processes.wait();
       }
     }
-    processes.finishWorkers();
+    if (last) {
+      processes.finishWorkers();
+    }
+    reportOutsideTests(processes);
+  }
+
+  // A test that a worker handed back first, then the next of the plan, while a process is free.
+  // A retry before either: the report waits for it, in run order.
+  void startTests(TestProcesses& processes, std::size_t& next) {
+    while (!retries_.empty() && processes.canStart() && processes.restart(retries_.front())) {
+      retries_.erase(retries_.begin());
+    }
+    while (retries_.empty() && processes.canStart()) {
+      const std::optional<std::size_t> returned = processes.returnedTest();
+      if (!returned && next == entries_.size()) {
+        break;
+      }
+      if (!processes.start(returned ? *returned : next)) {
+        break;
+      }
+      next += returned ? 0 : 1;
+    }
+    if (const std::optional<std::size_t> room = processes.limitedTo(); room && !saidLimit_) {
+      saidLimit_ = true;
+      runtime::showErrorMessage2(fewerProcessesLine(*room, asked_));
+    }
+  }
+
+  // What the processes said fails outside any test fails the run here, as it comes.
+  static void reportOutsideTests(TestProcesses& processes) {
+    for (const std::string& record : processes.takeOutsideFailures()) {
+      if (const std::unique_ptr<ReceivedFailure> failure = readFailureRecord(record)) {
+        reportFailureOutsideTests(failure->failure);
+      }
+    }
   }
 
   // Reads each test started and finished since it was last judged: a failed one with retries
@@ -154,7 +225,7 @@ class ProcessRun {
     }
     judged_[position] = true;
     if (reportTestRecord(names_[entry.suite], *entry.test, callerLine_, attempts_[position],
-                         tally_) == ReportEnd::AtFirstFailure) {
+                         *tally_) == ReportEnd::AtFirstFailure) {
       return false;
     }
     if (position + 1 == entries_.size() || entries_[position + 1].suite != entry.suite) {
@@ -207,6 +278,7 @@ class ProcessRun {
       processes.wait();
     }
     processes.finishWorkers();
+    reportOutsideTests(processes);
     endProgramAtFirstFailure();
   }
 
@@ -214,6 +286,7 @@ class ProcessRun {
   // ends as the signal asks.
   [[noreturn]] void endAtInterrupt(TestProcesses& processes) {
     processes.endAll();
+    reportOutsideTests(processes);
     for (std::size_t position = reported_; position < entries_.size(); ++position) {
       const TestRecord& record = processes.record(position);
       const bool awaitsRetry =
@@ -230,7 +303,7 @@ class ProcessRun {
 
   const SuitePlan& plan_;
   bool announceEmpty_;
-  RunSummary& tally_;
+  RunSummary* tally_ = nullptr;
   const CallerLine callerLine_;
   std::vector<std::string> names_;
   std::vector<PlanEntry> entries_;
@@ -239,15 +312,20 @@ class ProcessRun {
   std::vector<bool> judged_;
   // The tests waiting to run again, oldest first.
   std::vector<std::size_t> retries_;
+  std::unique_ptr<TestProcesses> processes_;
+  std::size_t asked_ = 0;
+  bool saidLimit_ = false;
+  std::size_t runs_ = 0;
   std::size_t reported_ = 0;
   std::size_t nextSuite_ = 0;
   std::optional<std::size_t> openSuite_;
 };
 
-}  // namespace
+PlanInProcesses::PlanInProcesses(const SuitePlan& plan, bool announceEmpty)
+    : runner_(std::make_unique<Runner>(plan, announceEmpty)) {}
 
-void runPlanInProcesses(const SuitePlan& plan, bool announceEmpty, RunSummary& tally) {
-  ProcessRun(plan, announceEmpty, tally).run();
-}
+PlanInProcesses::~PlanInProcesses() = default;
+
+void PlanInProcesses::run(RunSummary& tally, bool last) { runner_->run(tally, last); }
 
 }  // namespace qor::harness

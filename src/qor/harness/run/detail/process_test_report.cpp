@@ -1,5 +1,6 @@
-// A test that ran in another process, reported in the parent: its failures as they came, the
-// failures counted but lost, how its process died or what it printed, and its end.
+// A test that ran in another process, reported in the parent: its failures as they came (the
+// first and the last of a flood, with a line for those left out between), the failures counted
+// but lost, how its process died or what it printed, and its end.
 #include "qor/harness/run/detail/process_test_report.hpp"
 
 #include <sys/wait.h>
@@ -45,6 +46,16 @@ Failure lostFailures(std::size_t count) {
   return lost;
 }
 
+// "[... N failures left out ...]": the failures between the first and the last of a flood.
+Failure leftOutFailures(std::uint64_t count) {
+  std::string line = "[... ";
+  text::addInt(line, static_cast<std::int64_t>(count));
+  line += count == 1 ? " failure left out ...]" : " failures left out ...]";
+  Failure leftOut;
+  leftOut.messages.push_back(std::move(line));
+  return leftOut;
+}
+
 // Delivers a failure; under the abort setting the first one stops the report here.
 bool deliverStops(Failure failure) {
   const bool endsRun = harnessState().settings().abortOnError;
@@ -60,6 +71,9 @@ std::string deathOf(const TestRecord& record, bool ended) {
     return {};
   }
   const int status = record.waitStatus;
+  if (record.stopSignal != 0) {
+    return "died: stopped by " + signalText(record.stopSignal);
+  }
   const bool timedOut =
       record.killedForTime || (WIFEXITED(status) && WEXITSTATUS(status) == TimedOutStatus &&
                                timeout && record.endedAt - record.startedAt >= timeout->limit);
@@ -78,51 +92,78 @@ std::string deathOf(const TestRecord& record, bool ended) {
 }
 
 AttemptReport readAttempt(TestRecord& record, const SharedVerdict& verdict) {
-  ChildReport received = readChildReport(record.events);
   // The events may have been cut off by the test (its descriptors closed): the shared verdict
   // says how the test ended and how many failures it had.
   const std::uint8_t endedAs = verdict.ended.load();
-  const bool ended = received.ended || endedAs != 0;
+  const bool ended = record.end.has_value() || endedAs != 0;
   const std::uint32_t failures = verdict.failures.load();
-  AttemptReport attempt;
-  const std::size_t receivedCount = received.failures.size();
-  attempt.failures = std::move(received.failures);
-  const auto add = [&attempt](Failure failure) {
-    attempt.failures.push_back(std::make_unique<ReceivedFailure>());
-    attempt.failures.back()->failure = std::move(failure);
-  };
-  if (failures > receivedCount) {
-    add(lostFailures(failures - receivedCount));
+  AttemptReport attempt{std::move(record.failures)};
+  if (failures > attempt.received.count()) {
+    attempt.lost = failures - attempt.received.count();
   }
   const std::string death = deathOf(record, ended);
-  attempt.status = received.ended ? received.status
+  attempt.status = record.end     ? record.end->status
                    : endedAs != 0 ? static_cast<TestStatus>(endedAs - 1)
                                   : TestStatus::FAILED;
-  if (!death.empty() || !attempt.failures.empty()) {
+  if (!death.empty() || attempt.received.count() > 0 || attempt.lost > 0) {
     attempt.status = TestStatus::FAILED;
   }
   if (!death.empty()) {
     Failure died;
     died.death = death;
     died.output = record.output.text();
-    add(std::move(died));
+    attempt.ending = std::move(died);
   } else if (attempt.status == TestStatus::FAILED && !record.output.empty()) {
     Failure output;
     output.output = record.output.text();
-    add(std::move(output));
+    attempt.ending = std::move(output);
   }
   attempt.duration = record.endedAt - record.startedAt;
-  // Without the end record (its descriptor closed by the test), the shared verdict has its checks
-  // and its skip's reason.
-  const bool sharedEnd = !received.ended && endedAs != 0;
-  attempt.skipReason =
-      sharedEnd
-          ? std::string(verdict.skipReason, std::min<std::size_t>(verdict.skipReasonLength.load(),
-                                                                  SharedVerdict::SkipReasonBytes))
-          : received.skipReason;
-  attempt.checks = sharedEnd ? verdict.checks.load() : received.checks;
+  if (record.end) {
+    attempt.skipReason = record.end->skipReason;
+    attempt.checks = record.end->checks;
+  } else if (endedAs != 0) {
+    // Without the end record (its descriptor closed by the test), the shared verdict has its
+    // checks and its skip's reason.
+    attempt.skipReason = std::string(
+        verdict.skipReason,
+        std::min<std::size_t>(verdict.skipReasonLength.load(), SharedVerdict::SkipReasonBytes));
+    attempt.checks = verdict.checks.load();
+  }
   return attempt;
 }
+
+namespace {
+
+// Delivers the attempt's failures in the order they came; true when the abort setting stopped
+// the report at one of them. Each record is read back as it is delivered: the parent holds one
+// failure at a time.
+bool deliverAttemptStops(const AttemptReport& attempt) {
+  const auto deliverRecord = [](const std::string& bytes) {
+    const std::unique_ptr<ReceivedFailure> failure = readFailureRecord(bytes);
+    return failure != nullptr && deliverStops(failure->failure);
+  };
+  const CapturedFailures& received = attempt.received;
+  for (const std::string& bytes : received.head()) {
+    if (deliverRecord(bytes)) {
+      return true;
+    }
+  }
+  if (received.leftOut() > 0 && deliverStops(leftOutFailures(received.leftOut()))) {
+    return true;
+  }
+  for (const std::string& bytes : received.tail()) {
+    if (deliverRecord(bytes)) {
+      return true;
+    }
+  }
+  if (attempt.lost > 0 && deliverStops(lostFailures(attempt.lost))) {
+    return true;
+  }
+  return attempt.ending && deliverStops(*attempt.ending);
+}
+
+}  // namespace
 
 ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
                            const CallerLine& callerLine, std::span<const AttemptReport> attempts,
@@ -135,10 +176,8 @@ ReportEnd reportTestRecord(std::string_view testSuiteName, const TestCase& test,
   std::uint32_t number = 0;
   for (const AttemptReport& attempt : attempts) {
     ++number;
-    for (const std::unique_ptr<ReceivedFailure>& failure : attempt.failures) {
-      if (deliverStops(failure->failure)) {
-        return ReportEnd::AtFirstFailure;
-      }
+    if (deliverAttemptStops(attempt)) {
+      return ReportEnd::AtFirstFailure;
     }
     duration += attempt.duration;
     checks += attempt.checks;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,18 +25,19 @@ enum class ReportEnd : unsigned char {
 };
 
 // One finished run of a test in another process, as its report will tell it: its failures in
-// the order they came (the lost ones, how its process died or what it printed among them) and
-// how it ended.
+// the order they came (the records its process sent, bounded as they came; a count of those that
+// never came; then how its process died or what it printed) and how it ended.
 struct AttemptReport {
-  // Each with the texts its views point into.
-  std::vector<std::unique_ptr<ReceivedFailure>> failures;
+  CapturedFailures received;
+  std::uint64_t lost = 0;
+  std::optional<Failure> ending{};
   TestStatus status = TestStatus::FAILED;
   std::chrono::nanoseconds duration{0};
-  std::string skipReason;
+  std::string skipReason{};
   std::uint64_t checks = 0;
 };
 
-// Reads what the test's process sent and left of one run; the record's events are consumed.
+// Reads what the test's process sent and left of one run; the record's failures are taken.
 AttemptReport readAttempt(TestRecord& record, const SharedVerdict& verdict);
 
 // Reports the finished test, at the caller's line: every failed attempt but the last with its
