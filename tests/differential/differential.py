@@ -17,7 +17,6 @@ may claim success only after a run that succeeded.
     differential.py --program P --scratch D --seed N         one seed, printed with its plan
     differential.py --program P --scratch D --case NAME      one fixed case
     differential.py --program P --scratch D --minutes M      random seeds for M minutes
-    differential.py --program P --scratch D --being-mended   the cases in BEING_MENDED
 """
 
 import argparse
@@ -239,6 +238,7 @@ class Outcome:
         self.checks = 0
         self.flags = set()
         self.closed_before_failure = False  # its descriptors were closed before it failed
+        self.failures = 0  # the failures it reports, at least
         self.key = None
         self.states = []  # (name, whether its check fails) of each state the test kept
 
@@ -255,12 +255,15 @@ def run_steps(steps, outcome, state_of):
         elif step in ("fail", "thread_fail", "fork_fail", "dies_returns", "exits_closing_returns"):
             count(1)
             outcome.result = "FAILED"
+            outcome.failures += 1
         elif step == "require":
             count(1)
             outcome.result = "FAILED"
+            outcome.failures += 1
             return "path"
         elif step == "throw":
             outcome.result = "FAILED"
+            outcome.failures += 1
             return "path"
         elif step == "skip":
             if outcome.result != "FAILED":
@@ -269,6 +272,7 @@ def run_steps(steps, outcome, state_of):
         elif step.startswith("fails:"):
             count(int(step.split(":")[1]))
             outcome.result = "FAILED"
+            outcome.failures += int(step.split(":")[1])
         elif step in ("state", "shared_state"):
             count(1)
             name = outcome.key if step == "state" else "*shared*"
@@ -278,6 +282,7 @@ def run_steps(steps, outcome, state_of):
                 outcome.uncertain = True
             elif failed:
                 outcome.result = "FAILED"
+                outcome.failures += 1
         elif ends_process(step):
             outcome.ends = step
             return "test"
@@ -338,6 +343,11 @@ def test_outcome(plan, suite, test, section, state_of):
     return outcome
 
 
+# The fewest bytes a failure's record takes between processes (its fields' lengths, the file's
+# path, the expression): a test whose failures may pass the output limit is judged by its verdict.
+FAILURE_RECORD_BYTES_AT_LEAST = 40
+
+
 def serial_status_of_end(step):
     if step.startswith("exit:"):
         return {1}
@@ -360,6 +370,7 @@ def predict(plan, settings, order, mode):
     repeat = int(settings.get("QORTEST_REPEAT", "1"))
     section = settings.get("QORTEST_SECTION")
     abort = "QORTEST_ABORT_ON_ERROR" in settings
+    output_limit = int(settings.get("QORTEST_OUTPUT_LIMIT", "65536"))
     p = Prediction()
 
     runs = {}  # how often each state was kept before, in the current process (or in any worker)
@@ -420,6 +431,10 @@ def predict(plan, settings, order, mode):
             if outcome.states and not isolated:
                 failures = tuple(failed for _, failed in outcome.states)
                 item.key = None if None in failures else ("state",) + failures
+            if not serial and outcome.failures * FAILURE_RECORD_BYTES_AT_LEAST > output_limit:
+                # The parent keeps a test's failures within the output limit, the first and the
+                # last with a line for those left out; one process reports each as it comes.
+                item.key = None
             if "print" in outcome.flags:
                 # In one process a test writes to the program's own streams; elsewhere its
                 # output is captured and shown under a failed test.
@@ -892,16 +907,11 @@ FIXED_CASES = {
 }
 FIXED_SEEDS = list(range(1, 21))
 
-# The fixed cases of faults whose mends were under way on other branches when these cases were
-# written: `--being-mended` runs them alone, to see which a merge has mended. CTest runs every case
-# all the same.
-BEING_MENDED = ["state across repetitions", "closes descriptors and passes", "death checks",
-                "one table row", "closed descriptors keep counts", "left processes",
-                "death check hangs", "reports on devices", "refused runs"]
 
 
 def report_on_devices(program, scratch):
-    """Reports on /dev/stdout and on /dev/fd/N: each gets the report a regular file gets."""
+    """Reports on /dev/stdout and on /dev/fd/N: each gets the report a regular file gets, and the
+    console keeps out of standard output when a report takes it."""
     faults = []
     plan = steps(alpha__t0="pass", alpha__t1="fail", alpha__t2="skip")
     for mode in ("serial", "jobs2", "isolate"):
@@ -919,12 +929,11 @@ def report_on_devices(program, scratch):
             os.close(descriptor)
         junit = open(fd_file, errors="replace").read()
         stdout = run.stdout.decode(errors="replace")
-        console = reference.stdout.decode(errors="replace")
-        if stdout not in (console + (reference.tap or ""), (reference.tap or "") + console):
-            faults.append(f"{mode}: a TAP report on /dev/stdout is not the console report and "
-                          f"the report a file gets:\n"
+        if stdout != (reference.tap or ""):
+            faults.append(f"{mode}: standard output, which the TAP report takes, is not the report "
+                          f"a file gets:\n"
                           + show_difference(stdout.split("\n"),
-                                            (console + (reference.tap or "")).split("\n")))
+                                            (reference.tap or "").split("\n")))
         if normalise_junit(junit) != normalise_junit(reference.junit or ""):
             faults.append(f"{mode}: a JUnit report on /dev/fd/7 is not the report a file gets:\n"
                           + show_difference(normalise_junit(junit).split("\n"),
@@ -998,8 +1007,6 @@ def main():
     what.add_argument("--seed", type=int, action="append", help="one seed (may repeat)")
     what.add_argument("--case", action="append", help="one fixed case by name (may repeat)")
     what.add_argument("--minutes", type=float, help="random seeds for this long")
-    what.add_argument("--being-mended", action="store_true",
-                      help="the fixed cases of faults being mended elsewhere")
     parser.add_argument("--verbose", action="store_true", help="print each plan")
     parser.add_argument("--without", default="",
                         help="steps not to draw, by comma (e.g. leave:setsid,signal:)")
@@ -1046,9 +1053,6 @@ def main():
             check_case(name)
         for seed in FIXED_SEEDS:
             check_seed(seed)
-    elif args.being_mended:
-        for name in BEING_MENDED:
-            check_case(name)
     elif args.seed:
         for seed in args.seed:
             check_seed(seed)

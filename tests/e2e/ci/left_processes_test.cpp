@@ -1,6 +1,6 @@
 // Processes that the end of a test's process group does not reach: a test's process that leaves
-// its group for the run's own (and stops there, or waits deaf to SIGTERM) is ended by its pid, at
-// its time limit and at an interrupt; the child of a death check whose statement never ends goes
+// its group for the run's own is ended by its pid when it stops there, and at an interrupt when it
+// waits deaf to SIGTERM; the child of a death check whose statement never ends goes
 // with the test's process in a run in one process, at the time limit, SIGTERM or Ctrl-C, and
 // holds the run's output no longer. Each process notes its pid; after the run (its output read to
 // the end) none is left.
@@ -63,20 +63,22 @@ const char* const Hangs = "deaths::its statement hangs";
 INSTANTIATE_TEST_SUITE_P(
     Fixture, LeftProcesses,
     ::testing::Values(
-        LeftCase{"StoppedStrayAtItsLimitInAWorker",
+        // Stopped outside its group, it is still the parent's child: the stop is seen, and the
+        // process ended by its pid, with no time limit to wait for.
+        LeftCase{"StoppedStrayInAWorker",
                  Stops,
-                 {{"QORTEST_JOBS", "1"}, {"QORTEST_TIMEOUT", "1"}},
+                 {{"QORTEST_JOBS", "1"}},
                  0,
                  "exit status 1",
-                 "\n    timed out after 1 s\n  [FAILED] leaves its group and stops\n"},
-        LeftCase{"StoppedStrayAtItsLimitInAFreshProcess",
+                 "\n    died: stopped by SIGSTOP\n  [FAILED] leaves its group and stops\n"},
+        LeftCase{"StoppedStrayInAFreshProcess",
                  Stops,
                  {{"QORTEST_ISOLATE", "1"}, {"QORTEST_TIMEOUT", "1"}},
                  0,
                  "exit status 1",
-                 "\n    timed out after 1 s\n  [FAILED] leaves its group and stops\n"},
-        LeftCase{"StoppedStrayAtSigterm",
-                 Stops,
+                 "\n    died: stopped by SIGSTOP\n  [FAILED] leaves its group and stops\n"},
+        LeftCase{"DeafStrayAtSigtermInAWorker",
+                 Deaf,
                  {{"QORTEST_JOBS", "1"}},
                  SIGTERM,
                  "exit status 1",

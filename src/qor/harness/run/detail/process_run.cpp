@@ -268,7 +268,8 @@ class PlanInProcesses::Runner {
   }
 
   // The first failure was reported; the tests still running finish unreported, or end at once
-  // at an interrupt.
+  // at an interrupt. What fails outside any test from here on goes unreported too: one process
+  // would have ended at that first failure.
   [[noreturn]] void endAtFirstFailure(TestProcesses& processes) {
     while (processes.runningCount() > 0) {
       if (LoopSignals::interrupted()) {
@@ -278,7 +279,6 @@ class PlanInProcesses::Runner {
       processes.wait();
     }
     processes.finishWorkers();
-    reportOutsideTests(processes);
     endProgramAtFirstFailure();
   }
 
