@@ -66,6 +66,8 @@ constexpr std::string_view Variables[] = {
     "QORTEST_SECTION",
     "QORTEST_REPORT_JUNIT",
     "QORTEST_REPORT_TAP",
+    "QORTEST_SHOW_DURATIONS",
+    "QORTEST_DURATIONS",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
@@ -314,8 +316,9 @@ struct ModelSettings {
 };
 
 // Switches count by existence; bad values are judged in the order the tag expression, the
-// section path, the report files, the shards, the shuffle, the repetitions, isolation, jobs, the
-// output limit, the time limit, the skipped status and the two runner files are read.
+// section path, the count of slowest tests, the report files, the shards, the shuffle, the
+// repetitions, isolation, jobs, the output limit, the time limit, the skipped status and the two
+// runner files are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
                             std::string_view startDirectory) {
@@ -331,8 +334,14 @@ ModelSettings modelSettings(const Environment& environment,
   want.list = present("QORTEST_LIST");
   want.listExact = valueOf(environment, "QORTEST_LIST") == "exact";
   want.listTags = valueOf(environment, "QORTEST_LIST") == "tags";
-  want.summary = present("QORTEST_SUMMARY");
-  want.summaryChecks = valueOf(environment, "QORTEST_SUMMARY") == "checks";
+  // Unset: none, in a program whose arguments are all filters.
+  if (const std::optional<std::string> summary = valueOf(environment, "QORTEST_SUMMARY")) {
+    want.summary = *summary == "off"      ? qor::harness::Summary::None
+                   : *summary == "full"   ? qor::harness::Summary::Closing
+                   : *summary == "checks" ? qor::harness::Summary::LineWithChecks
+                                          : qor::harness::Summary::Line;
+  }
+  want.console.showDurations = present("QORTEST_SHOW_DURATIONS");
   want.failIfNoTestSelected = present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
   // A tag expression: alternatives joined by commas, each one or more bracketed tags, each
   // perhaps after "~", with spaces and tabs around them.
@@ -352,6 +361,9 @@ ModelSettings modelSettings(const Environment& environment,
     } else {
       want.section = section;
     }
+  }
+  if (const std::optional<std::string> slowest = valueOf(environment, "QORTEST_DURATIONS")) {
+    want.slowestTests = modelCount("QORTEST_DURATIONS", *slowest, false, complaints);
   }
 
   // Our own names win while set, even when the value is refused: the report format's own name,
@@ -452,7 +464,8 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
   same(got.listTags == want.listTags, "tag list setting");
   same(got.tags == want.tags, "tag expression");
   same(got.section == want.section, "section path");
-  same(got.summaryChecks == want.summaryChecks, "summary of checks");
+  same(got.console.showDurations == want.console.showDurations, "times on status lines");
+  same(got.slowestTests == want.slowestTests, "slowest tests");
   same(got.repeat == want.repeat, "repetition count");
   same(got.summary == want.summary, "summary setting");
   same(got.failIfNoTestSelected == want.failIfNoTestSelected, "no-test-selected setting");

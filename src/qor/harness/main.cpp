@@ -1,16 +1,12 @@
 // The provided main of qor::harness_main: runs every registered suite under a module frame
 // named after the test program, with the start-up order, settings, filters, report and exit
-// status of any test program; a suite that the selection left empty is not announced. --help
-// or -h as its only argument prints the usage text instead of running anything.
-#include <unistd.h>
-
+// status of any test program; a suite that the selection left empty is not announced. Its
+// command line takes flags for the settings beside the filters (--help lists them), and each
+// run's report ends with the closing summary unless a setting turns it off.
 #include <cstring>
-#include <string_view>
 
-#include "qor/harness/run/detail/usage_text.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/harness/run/test_program.hpp"
-#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/frames.hpp"
 
 namespace {
@@ -30,9 +26,6 @@ int main(int argc, char** argv) {
     const char* slash = std::strrchr(argv[0], '/');
     testProgramName = slash == nullptr ? argv[0] : slash + 1;
   }
-  // --help or -h alone asks for the usage text; with other arguments they are filters like any.
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    return qor::runtime::writeAll(STDOUT_FILENO, qor::harness::usageText(testProgramName)) ? 0 : 1;
-  }
-  return qor::harness::runTestProgram(argc, argv, testProgramModule);
+  return qor::harness::runTestProgram(argc, argv, testProgramModule,
+                                      qor::harness::CommandLineStyle::Flags);
 }

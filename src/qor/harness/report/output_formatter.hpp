@@ -84,6 +84,8 @@ struct RunSummary {
   bool last = true;
   // The checks the run's tests evaluated (last, so that older braced lists still read).
   std::uint64_t checks = 0;
+  // The tests that passed only when run again after a failure; 0 in a run that retries none.
+  std::size_t flaky = 0;
 };
 
 // An exception captured in a test. `typeName` is the name recorded at the raise for the system's

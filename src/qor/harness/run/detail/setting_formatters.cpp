@@ -10,7 +10,9 @@
 #include "qor/harness/check/operand_text.hpp"
 #include "qor/harness/report/detail/file_formats.hpp"
 #include "qor/harness/report/detail/summary_formatter.hpp"
+#include "qor/harness/run/detail/exact_selector.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/setting_table.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 
@@ -43,6 +45,20 @@ void reportCannotBeWritten(std::string_view title, const std::string& path,
   runtime::setProgramResult(1);
 }
 
+// What reruns one test alone, as this program is told it: the exact selector's flag where the
+// command line takes flags, else its variable, as a shell takes it before the program's name.
+std::string rerunPrefix(CommandLineStyle style) {
+  constexpr std::string_view Exact = "QORTEST_EXACT";
+  if (style == CommandLineStyle::Flags) {
+    for (const SettingDefinition& setting : settingTable()) {
+      if (setting.name == Exact) {
+        return "--" + flagName(setting) + "=";
+      }
+    }
+  }
+  return std::string(Exact) + "=";
+}
+
 }  // namespace
 
 void attachSettingFormatters(const Settings& settings) {
@@ -63,8 +79,25 @@ void attachSettingFormatters(const Settings& settings) {
     }
     state.appendFormatter(std::move(report));
   }
-  if (settings.summary) {
-    state.appendFormatter(std::make_shared<SummaryFormatter>(settings.summaryChecks));
+  const bool color = colorOutput(settings.console);
+  if (settings.slowestTests) {
+    state.appendFormatter(std::make_shared<SlowestTests>(color, *settings.slowestTests));
+  }
+  switch (settings.summary) {
+    case Summary::None:
+      break;
+    case Summary::Line:
+    case Summary::LineWithChecks:
+      state.appendFormatter(
+          std::make_shared<SummaryFormatter>(settings.summary == Summary::LineWithChecks));
+      break;
+    case Summary::Closing:
+      state.appendFormatter(std::make_shared<ClosingSummary>(
+          ClosingSummaryView{color, [prefix = rerunPrefix(settings.commandLine)](
+                                        std::string_view suiteName, std::string_view testName) {
+                               return prefix + exactSelector(suiteName, testName);
+                             }}));
+      break;
   }
 }
 

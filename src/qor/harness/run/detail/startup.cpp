@@ -14,6 +14,8 @@
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/registry_check.hpp"
 #include "qor/harness/run/detail/settings_reader.hpp"
+#include "qor/harness/run/detail/usage_text.hpp"
+#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
@@ -23,12 +25,21 @@ namespace qor::harness {
 
 namespace {
 
+CommandLineStyle commandLineStyle = CommandLineStyle::Filters;
+
 [[noreturn]] void refuse(const std::string& line) {
   runtime::showErrorMessage2(line);
   runtime::quit(1);
 }
 
-std::vector<std::string> commandLineFilters() {
+// The program's name as its usage text shows it: without its directory.
+std::string programName() {
+  std::string name = runtime::paramStr(0);
+  name.erase(0, name.rfind('/') + 1);
+  return name.empty() ? "test_program" : name;
+}
+
+std::vector<std::string> commandLineArguments() {
   std::vector<std::string> filters;
   const int count = runtime::paramCount();
   for (int position = 1; position <= count; ++position) {
@@ -70,9 +81,15 @@ void touchRunnerFile(const char* variable, const std::string& path) {
 
 }  // namespace
 
+void readCommandLineAs(CommandLineStyle style) noexcept { commandLineStyle = style; }
+
 void startHarness() {
   QOR_FRAME();
-  ParsedSettings parsed = readSettings(processEnvironment, commandLineFilters(), startDirectory());
+  ParsedSettings parsed =
+      readSettings(processEnvironment, commandLineArguments(), startDirectory(), commandLineStyle);
+  if (parsed.help) {
+    runtime::quit(runtime::writeAll(STDOUT_FILENO, usageText(programName())) ? 0 : 1);
+  }
   if (!parsed.error.empty()) {
     refuse(parsed.error);
   }

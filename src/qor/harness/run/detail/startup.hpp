@@ -2,10 +2,17 @@
 // harness state, a random shuffle seed drawn and printed, the runner's files created, the
 // registered names checked and the exit guard installed. A refused setting, a file that cannot
 // be created or a name that no runner could select prints one line on standard error and ends
-// the process with status 1 before anything runs.
+// the process with status 1 before anything runs; where flags are taken, --help prints the usage
+// text and ends it with status 0.
 #pragma once
 
+#include "qor/harness/run/settings.hpp"
+
 namespace qor::harness {
+
+// How startHarness reads the command line; set by runTestProgram before the start-up, on the
+// main thread.
+void readCommandLineAs(CommandLineStyle style) noexcept;
 
 void startHarness();
 
