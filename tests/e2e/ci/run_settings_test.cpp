@@ -163,6 +163,22 @@ TEST(Summary, FollowsEachRunsReport) {
       passingReport({14}) + "1 passed, 0 failed\n" + passingReport({14}) + "1 passed, 0 failed\n");
 }
 
+// test_radar_lock takes no flags: asked for, its closing summary names each failed test by the
+// variable that reruns it alone; "off" is no summary, as unset is there.
+TEST(Summary, TheClosingOneOfAProgramWithoutFlagsRerunsByTheVariable) {
+  const std::vector<std::string> filters = {"::clamp*", "init*"};
+  const std::string report = runWith(WrongValueProgram, {}, filters).out;
+  EXPECT_EQ(
+      describeDifference(
+          report +
+              "\n[Summary] 1 passed, 2 failed, 0 skipped, 0 flaky, 3 checks, @SECONDS@ s\n"
+              "  [FAILED] QORTEST_EXACT=radar_lock::clamp%20positive%20%E2%80%94%20large%20gap\n"
+              "  [FAILED] QORTEST_EXACT=radar_lock::clamp%20negative%20%E2%80%94%20large%20gap\n",
+          runWith(WrongValueProgram, {{"QORTEST_SUMMARY", "full"}}, filters).out),
+      "");
+  EXPECT_EQ(runWith(WrongValueProgram, {{"QORTEST_SUMMARY", "off"}}, filters).out, report);
+}
+
 TEST(FailIfNoTestSelected, TurnsAnEmptySelectionIntoAFailure) {
   const qor::testing::ChildOutcome empty =
       runWith(RealProgram, {{"QORTEST_FAIL_IF_NO_TEST_SELECTED", ""}}, {"no such test"});
