@@ -31,7 +31,8 @@ class ConsoleOutputFormatter : public OutputFormatter {
   OutputLevel outputLevel() const noexcept { return outputLevel_; }
   bool inSuite() const noexcept { return inSuite_; }
   bool inTest() const noexcept { return inTest_; }
-  // Whether each status line ends with the test's time, " (0.004 s)"; off unless set.
+  // Whether each status line ends with the test's time, " (0.004 s)"; off unless set. Set it
+  // before the run: the formatter's events are not synchronised with the setter.
   bool showsDurations() const noexcept { return showDurations_; }
   void showDurations(bool show) noexcept { showDurations_ = show; }
 
