@@ -71,6 +71,8 @@ constexpr std::string_view Variables[] = {
     "QORTEST_LAST_FAILED",
     "QORTEST_FAILED_FIRST",
     "QORTEST_CACHE_DIR",
+    "QORTEST_SHOW_DURATIONS",
+    "QORTEST_DURATIONS",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
@@ -319,9 +321,9 @@ struct ModelSettings {
 };
 
 // Switches count by existence; bad values are judged in the order the tag expression, the
-// section path, the report files, the shards, the shuffle, the failed tests' two switches and
-// folder, the repetitions, the retries, isolation, jobs, the
-// output limit, the time limit, the skipped status and the two runner files are read.
+// section path, the count of slowest tests, the report files, the shards, the shuffle, the failed
+// tests' two switches and folder, the repetitions, the retries, isolation, jobs, the output limit,
+// the time limit, the skipped status and the two runner files are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
                             std::string_view startDirectory) {
@@ -337,8 +339,14 @@ ModelSettings modelSettings(const Environment& environment,
   want.list = present("QORTEST_LIST");
   want.listExact = valueOf(environment, "QORTEST_LIST") == "exact";
   want.listTags = valueOf(environment, "QORTEST_LIST") == "tags";
-  want.summary = present("QORTEST_SUMMARY");
-  want.summaryChecks = valueOf(environment, "QORTEST_SUMMARY") == "checks";
+  // Unset: none, in a program whose arguments are all filters.
+  if (const std::optional<std::string> summary = valueOf(environment, "QORTEST_SUMMARY")) {
+    want.summary = *summary == "off"      ? qor::harness::Summary::None
+                   : *summary == "full"   ? qor::harness::Summary::Closing
+                   : *summary == "checks" ? qor::harness::Summary::LineWithChecks
+                                          : qor::harness::Summary::Line;
+  }
+  want.console.showDurations = present("QORTEST_SHOW_DURATIONS");
   want.failIfNoTestSelected = present("QORTEST_FAIL_IF_NO_TEST_SELECTED");
   // A tag expression: alternatives joined by commas, each one or more bracketed tags, each
   // perhaps after "~", with spaces and tabs around them.
@@ -358,6 +366,9 @@ ModelSettings modelSettings(const Environment& environment,
     } else {
       want.section = section;
     }
+  }
+  if (const std::optional<std::string> slowest = valueOf(environment, "QORTEST_DURATIONS")) {
+    want.slowestTests = modelCount("QORTEST_DURATIONS", *slowest, false, complaints);
   }
 
   // Our own names win while set, even when the value is refused: the report format's own name,
@@ -479,7 +490,8 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
   same(got.listTags == want.listTags, "tag list setting");
   same(got.tags == want.tags, "tag expression");
   same(got.section == want.section, "section path");
-  same(got.summaryChecks == want.summaryChecks, "summary of checks");
+  same(got.console.showDurations == want.console.showDurations, "times on status lines");
+  same(got.slowestTests == want.slowestTests, "slowest tests");
   same(got.repeat == want.repeat, "repetition count");
   same(got.summary == want.summary, "summary setting");
   same(got.failIfNoTestSelected == want.failIfNoTestSelected, "no-test-selected setting");
@@ -558,12 +570,14 @@ bool modelKnowsTheTable() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   [[maybe_unused]] static const bool knowsTheTable = modelKnowsTheTable();
-  std::uint32_t mask = 0;
+  // As many mask bytes as the variables need, so the list can grow without bound.
+  std::vector<bool> isSet(VariableCount, false);
   std::size_t used = 0;
-  for (unsigned shift = 0; used < size && shift < VariableCount;) {
+  for (std::size_t first = 0; used < size && first < VariableCount; first += 7) {
     const std::uint8_t byte = data[used++];
-    mask |= static_cast<std::uint32_t>(byte & 0x7FU) << shift;
-    shift += 7;
+    for (std::size_t bit = 0; bit < 7 && first + bit < VariableCount; ++bit) {
+      isSet[first + bit] = ((byte >> bit) & 1U) != 0;
+    }
     if ((byte & 0x80U) == 0) {
       break;
     }
@@ -574,7 +588,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Environment environment;
   std::string shown = "variables";
   for (std::size_t i = 0; i < VariableCount; ++i) {
-    if ((mask >> i) & 1U) {
+    if (isSet[i]) {
       const std::string value(i < fields.size() ? fields[i] : std::string_view{});
       environment.emplace(Variables[i], value);
       shown += " " + std::string(Variables[i]) + "=" + modelQuoted(value);

@@ -34,26 +34,30 @@ const std::vector<int> None = {};
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Filter,
-    ::testing::Values(FilterCase{"NoArguments", {}, All},
-                      FilterCase{"SuiteAndTestPattern", {"radar_lock::lock*"}, LockFrom},
-                      FilterCase{"EmptySuitePattern", {"::clamp*"}, {8, 9}},
-                      FilterCase{"StarThenTail", {"*overshoot"}, {6, 7, 14}},
-                      FilterCase{"StarThenTailWithBlank", {"*bounded above"}, {12}},
-                      FilterCase{"HeadStarTail", {"lock*degrees"}, LockFrom},
-                      FilterCase{"SecondStarIsLiteral", {"*bounded*"}, None},
-                      FilterCase{"SuiteNameAlone", {"radar_lock"}, None},
-                      FilterCase{"EmptyTestPattern", {"radar_lock::"}, All},
-                      FilterCase{"OtherSuite", {"other::*"}, None},
-                      FilterCase{"StarAlone", {"*"}, All}, FilterCase{"EmptyArgument", {""}, All},
-                      FilterCase{"ExactName", {"init resets overshoot"}, {14}},
-                      FilterCase{"HeadAndTailOverlap", {"init resets overshoot*overshoot"}, None},
-                      FilterCase{"CaseSensitive", {"Lock*"}, None},
-                      FilterCase{"TwoFilters", {"::clamp*", "init*"}, {8, 9, 14}},
-                      FilterCase{"DuplicateFilter", {"overshoot*", "overshoot*"}, {10, 11}},
-                      FilterCase{
-                          "ExactNameWithEmDash", {"radar on enemy — returns overshoot only"}, {1}},
-                      FilterCase{"TailWithEmDash", {"*— large gap"}, {8, 9}},
-                      FilterCase{"DashArgumentIsAFilter", {"--help"}, None}),
+    ::testing::Values(
+        FilterCase{"NoArguments", {}, All},
+        FilterCase{"SuiteAndTestPattern", {"radar_lock::lock*"}, LockFrom},
+        FilterCase{"EmptySuitePattern", {"::clamp*"}, {8, 9}},
+        FilterCase{"StarThenTail", {"*overshoot"}, {6, 7, 14}},
+        FilterCase{"StarThenTailWithBlank", {"*bounded above"}, {12}},
+        FilterCase{"HeadStarTail", {"lock*degrees"}, LockFrom},
+        FilterCase{"SecondStarIsLiteral", {"*bounded*"}, None},
+        FilterCase{"SuiteNameAlone", {"radar_lock"}, None},
+        FilterCase{"EmptyTestPattern", {"radar_lock::"}, All},
+        FilterCase{"OtherSuite", {"other::*"}, None}, FilterCase{"StarAlone", {"*"}, All},
+        FilterCase{"EmptyArgument", {""}, All},
+        FilterCase{"ExactName", {"init resets overshoot"}, {14}},
+        FilterCase{"HeadAndTailOverlap", {"init resets overshoot*overshoot"}, None},
+        FilterCase{"CaseSensitive", {"Lock*"}, None},
+        FilterCase{"TwoFilters", {"::clamp*", "init*"}, {8, 9, 14}},
+        FilterCase{"DuplicateFilter", {"overshoot*", "overshoot*"}, {10, 11}},
+        FilterCase{"ExactNameWithEmDash", {"radar on enemy — returns overshoot only"}, {1}},
+        FilterCase{"TailWithEmDash", {"*— large gap"}, {8, 9}},
+        FilterCase{"DashArgumentIsAFilter", {"--help"}, None},
+        // test_radar_lock takes no flags: what a program on qor::harness_main
+        // reads as flags are filters here, and select nothing.
+        FilterCase{
+            "FlagsOfOtherProgramsAreFilters", {"-j", "2", "--list", "--summary=full", "--"}, None}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Expected texts kept as readable files under golden/: "\e" stands for the escape character,
 // "@NAME@" placeholders stand for what only the build or the case knows (the source tree's path),
-// and "@LINE@" for a line number of a library source. bash scripts/refresh_goldens.sh rewrites
-// the golden files of the table-driven cases from what the programs print now, and shows the
-// diff for review.
+// "@LINE@" for a line number of a library source and "@SECONDS@" for a time that a report shows.
+// bash scripts/refresh_goldens.sh rewrites the golden files of the table-driven cases from what
+// the programs print now, and shows the diff for review.
 #pragma once
 
 #include <string>
@@ -24,7 +24,7 @@ std::string toGoldenNotation(std::string text);
 // Whether this run refreshes golden files (QOR_REFRESH_GOLDENS is set).
 bool refreshingGoldens();
 // Rewrites golden/<name> to hold `actual`, keeping each golden line that still matches (its
-// "@LINE@" wildcards among them).
+// "@LINE@" and "@SECONDS@" wildcards among them).
 void refreshGolden(std::string_view name, const std::string& actual);
 
 }  // namespace qor::e2e

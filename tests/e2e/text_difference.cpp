@@ -2,34 +2,62 @@
 // missing final line break shows as a difference of its own.
 #include "text_difference.hpp"
 
+#include <algorithm>
 #include <array>
+#include <regex>
 #include <vector>
 
 namespace qor::e2e {
 namespace {
 
 constexpr std::string_view AnyLineNumber = "@LINE@";
+constexpr std::string_view AnySeconds = "@SECONDS@";
 
-// Equal, or equal once each "@LINE@" of the expected line stands for a run of decimal digits:
-// the line numbers of library sources, which no golden should pin.
+std::size_t digitsFrom(std::string_view text, std::size_t at) {
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    ++at;
+  }
+  return at;
+}
+
+// Where the run that a wildcard stands for ends in `actual`, from `at`; npos when there is none:
+// a run of decimal digits for "@LINE@", digits, "." and three digits for "@SECONDS@".
+std::size_t wildcardEnd(std::string_view wildcard, std::string_view actual, std::size_t at) {
+  const std::size_t whole = digitsFrom(actual, at);
+  if (whole == at) {
+    return std::string_view::npos;
+  }
+  if (wildcard == AnyLineNumber) {
+    return whole;
+  }
+  if (whole >= actual.size() || actual[whole] != '.' ||
+      digitsFrom(actual, whole + 1) != whole + 4) {
+    return std::string_view::npos;
+  }
+  return whole + 4;
+}
+
+// Equal, or equal once each "@LINE@" of the expected line stands for a run of decimal digits
+// (the line numbers of library sources, which no golden should pin) and each "@SECONDS@" for a
+// time to the millisecond, "0.031" (the times a report shows, which no run repeats).
 bool sameLine(std::string_view expected, std::string_view actual) {
   for (;;) {
-    const std::size_t wildcard = expected.find(AnyLineNumber);
+    const std::size_t line = expected.find(AnyLineNumber);
+    const std::size_t seconds = expected.find(AnySeconds);
+    const std::size_t wildcard = std::min(line, seconds);
     if (wildcard == std::string_view::npos) {
       return expected == actual;
     }
     if (actual.substr(0, wildcard) != expected.substr(0, wildcard)) {
       return false;
     }
-    std::size_t digits = wildcard;
-    while (digits < actual.size() && actual[digits] >= '0' && actual[digits] <= '9') {
-      ++digits;
-    }
-    if (digits == wildcard) {
+    const std::string_view kind = wildcard == line ? AnyLineNumber : AnySeconds;
+    const std::size_t end = wildcardEnd(kind, actual, wildcard);
+    if (end == std::string_view::npos) {
       return false;
     }
-    expected.remove_prefix(wildcard + AnyLineNumber.size());
-    actual.remove_prefix(digits);
+    expected.remove_prefix(wildcard + kind.size());
+    actual.remove_prefix(end);
   }
 }
 
@@ -38,6 +66,11 @@ std::string lineOrEnd(const std::vector<std::string_view>& lines, std::size_t i)
 }
 
 }  // namespace
+
+std::string timesAsWildcards(std::string_view text) {
+  static const std::regex Time("[0-9]+\\.[0-9]{3} s");
+  return std::regex_replace(std::string(text), Time, std::string(AnySeconds) + " s");
+}
 
 std::vector<std::string_view> linesOf(std::string_view text) {
   std::vector<std::string_view> lines;

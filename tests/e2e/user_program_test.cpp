@@ -1,7 +1,7 @@
 // The user programs (tests/user_program), whose main comes from qor::harness_main: their
 // reports when every check holds, and with every check failing on purpose, byte for byte,
-// positions included; the filters and abort setting work as test_radar_lock's do, and --help
-// prints the usage text. The forms
+// positions included, each ending with the closing summary; the filters and abort setting work as
+// test_radar_lock's do, and --help prints the usage text. The forms
 // program shows every test form and check, and every kind of value. The ported program runs as a
 // Catch2 suite's users run it: by tags, one section, hidden tests named, tags listed, checks
 // counted, and its death checks failing.
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "user_program.filtered.txt",
                     nullptr,
                     "exit status 1"},
-        // --help or -h alone prints the usage text and runs nothing; beside another argument it
-        // is a filter like any (test_radar_lock takes it as a filter always).
+        // --help or -h prints the usage text and runs nothing; after "--" it is a filter like any
+        // (test_radar_lock takes it as a filter always).
         ProgramCase{"HelpPrintsTheUsage",
                     UserProgram,
                     {"--help"},
@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "user_program.help.txt",
                     nullptr,
                     "exit status 0"},
-        ProgramCase{"HelpBesideAFilterIsAFilter",
+        ProgramCase{"HelpAfterTwoDashesIsAFilter",
                     UserProgram,
-                    {"--help", "shelf::size and emptiness"},
+                    {"--", "--help", "shelf::size and emptiness"},
                     {FailOnPurpose},
                     Pipe,
                     "user_program.help_as_filter.txt",

@@ -35,6 +35,20 @@ std::string cell(std::string_view text) {
   return escaped;
 }
 
+// A setting's flags as the documentation and --help write them: "-j, --jobs"; empty for none.
+std::string flagsOf(const SettingDefinition& setting, std::string_view quote) {
+  const std::string name = qor::harness::flagName(setting);
+  if (name.empty()) {
+    return {};
+  }
+  const std::string q(quote);
+  std::string text;
+  if (setting.shortFlag != '\0') {
+    text += q + "-" + setting.shortFlag + q + ", ";
+  }
+  return text + q + "--" + name + q;
+}
+
 // The table's rows as the documentation writes them.
 std::string markdownTable() {
   std::string text = "| variable | values | default | effect |\n|---|---|---|---|\n";
@@ -43,6 +57,17 @@ std::string markdownTable() {
         "| `" + std::string(setting.name) + "` | `" + cell(setting.values) + "` | " +
         (setting.defaultValue.empty() ? std::string() : "`" + cell(setting.defaultValue) + "`") +
         " | " + cell(setting.help) + " |\n";
+  }
+  return text;
+}
+
+// The flags of the settings, each beside its variable, as the documentation writes them.
+std::string markdownFlagTable() {
+  std::string text = "| flag | variable |\n|---|---|\n";
+  for (const SettingDefinition& setting : settingTable()) {
+    if (const std::string flags = flagsOf(setting, "`"); !flags.empty()) {
+      text += "| " + flags + " | `" + std::string(setting.name) + "` |\n";
+    }
   }
   return text;
 }
@@ -77,13 +102,21 @@ TEST(SettingTableTest, EverySettingHasOneLineOfHelpAndTheUsageTextListsIt) {
   for (const SettingDefinition& setting : settingTable()) {
     EXPECT_FALSE(setting.help.empty()) << setting.name;
     EXPECT_EQ(setting.help.find('\n'), std::string_view::npos) << setting.name;
-    EXPECT_NE(usage.find("  " + std::string(setting.name)), std::string::npos) << setting.name;
+    // Its line: the flags, then the variable.
+    const std::string flags = flagsOf(setting, "");
+    const std::string line =
+        "\n  " + (flags.empty() ? "" : flags + ", ") + std::string(setting.name);
+    EXPECT_NE(usage.find(line), std::string::npos) << setting.name;
     EXPECT_NE(usage.find(setting.help), std::string::npos) << setting.name;
   }
 }
 
 TEST(SettingTableTest, TheDocumentationsTableIsTheTable) {
   EXPECT_EQ(between(readSource("docs/running-tests.md"), "<!-- settings table"), markdownTable());
+}
+
+TEST(SettingTableTest, TheDocumentationsFlagsAreTheTables) {
+  EXPECT_EQ(between(readSource("docs/running-tests.md"), "<!-- flag table"), markdownFlagTable());
 }
 
 // qor_discover_tests unsets what would narrow, reorder or write files of its listing.

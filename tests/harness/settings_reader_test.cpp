@@ -46,7 +46,9 @@ TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(settings.abortOnError);
   EXPECT_FALSE(settings.list);
   EXPECT_EQ(settings.repeat, 1U);
-  EXPECT_FALSE(settings.summary);
+  EXPECT_EQ(settings.summary, qor::harness::Summary::None);
+  EXPECT_FALSE(settings.slowestTests);
+  EXPECT_FALSE(settings.console.showDurations);
   EXPECT_FALSE(settings.failIfNoTestSelected);
   EXPECT_TRUE(settings.reportFiles.empty());
   EXPECT_FALSE(settings.shardStatusFile);
@@ -64,14 +66,41 @@ TEST(SettingsReaderTest, SwitchesCountByExistenceWhateverTheirValue) {
     const Settings settings = settingsOf({{"QORTEST_ABORT_ON_ERROR", value},
                                           {"QORTEST_LIST", value},
                                           {"QORTEST_SUMMARY", value},
+                                          {"QORTEST_SHOW_DURATIONS", value},
                                           {"QORTEST_FAIL_IF_NO_TEST_SELECTED", value}});
     EXPECT_TRUE(settings.abortOnError);
     EXPECT_TRUE(settings.list);
     EXPECT_FALSE(settings.listExact);
-    EXPECT_TRUE(settings.summary);
+    EXPECT_EQ(settings.summary, qor::harness::Summary::Line);
+    EXPECT_TRUE(settings.console.showDurations);
     EXPECT_TRUE(settings.failIfNoTestSelected);
   }
   EXPECT_TRUE(settingsOf({{"QORTEST_LIST", "exact"}}).listExact);
+}
+
+// The summary's values beside any value, which asks for the line.
+TEST(SettingsReaderTest, TheSummarysValues) {
+  using qor::harness::Summary;
+  struct Case {
+    std::string value;
+    Summary summary;
+  };
+  const std::vector<Case> cases = {{"checks", Summary::LineWithChecks},
+                                   {"full", Summary::Closing},
+                                   {"off", Summary::None},
+                                   {"Off", Summary::Line},
+                                   {"1", Summary::Line}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(settingsOf({{"QORTEST_SUMMARY", c.value}}).summary, c.summary);
+  }
+}
+
+TEST(SettingsReaderTest, TheSlowestTestsAreAWholeNumberOfThem) {
+  EXPECT_EQ(settingsOf({{"QORTEST_DURATIONS", "0"}}).slowestTests, 0U);
+  EXPECT_EQ(settingsOf({{"QORTEST_DURATIONS", "10"}}).slowestTests, 10U);
+  EXPECT_EQ(read({{"QORTEST_DURATIONS", "ten"}}).error,
+            "Error: QORTEST_DURATIONS=\"ten\" is not a whole number\n");
 }
 
 TEST(SettingsReaderTest, ValuesAsGiven) {

@@ -1,18 +1,16 @@
 // The provided main of qor::harness_main: runs every registered suite under a module frame
 // named after the test program, with the start-up order, settings, filters, report and exit
-// status of any test program; a suite that the selection left empty is not announced. --help
-// or -h as its only argument prints the usage text instead of running anything.
+// status of any test program; a suite that the selection left empty is not announced. Its
+// command line takes flags for the settings beside the filters (--help lists them), and each
+// run's report ends with the closing summary unless a setting turns it off.
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "qor/harness/run/detail/failed_tests.hpp"
-#include "qor/harness/run/detail/usage_text.hpp"
 #include "qor/harness/run/run_protocol.hpp"
 #include "qor/harness/run/test_program.hpp"
-#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/frames.hpp"
 
 namespace {
@@ -32,15 +30,12 @@ int main(int argc, char** argv) {
     const char* slash = std::strrchr(argv[0], '/');
     testProgramName = slash == nullptr ? argv[0] : slash + 1;
   }
-  // --help or -h alone asks for the usage text; with other arguments they are filters like any.
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    return qor::runtime::writeAll(STDOUT_FILENO, qor::harness::usageText(testProgramName)) ? 0 : 1;
-  }
   // The program's failed tests are kept under its own path, so that two programs never mix them.
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   qor::harness::keepFailedTestsOf(length > 0 ? std::string(self, static_cast<std::size_t>(length))
                                   : argc > 0 && argv[0] != nullptr ? std::string(argv[0])
                                                                    : std::string(testProgramName));
-  return qor::harness::runTestProgram(argc, argv, testProgramModule);
+  return qor::harness::runTestProgram(argc, argv, testProgramModule,
+                                      qor::harness::CommandLineStyle::Flags);
 }

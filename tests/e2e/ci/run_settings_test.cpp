@@ -10,6 +10,7 @@
 #include "golden.hpp"
 #include "radar_lock_tests.hpp"
 #include "settings_run.hpp"
+#include "text_difference.hpp"
 
 namespace qor::e2e {
 namespace {
@@ -176,6 +177,22 @@ TEST(Summary, FollowsEachRunsReport) {
       passingReport({14}) + "1 passed, 0 failed\n" + passingReport({14}) + "1 passed, 0 failed\n");
 }
 
+// test_radar_lock takes no flags: asked for, its closing summary names each failed test by the
+// variable that reruns it alone; "off" is no summary, as unset is there.
+TEST(Summary, TheClosingOneOfAProgramWithoutFlagsRerunsByTheVariable) {
+  const std::vector<std::string> filters = {"::clamp*", "init*"};
+  const std::string report = runWith(WrongValueProgram, {}, filters).out;
+  EXPECT_EQ(
+      describeDifference(
+          report +
+              "\n[Summary] 1 passed, 2 failed, 0 skipped, 0 flaky, 3 checks, @SECONDS@ s\n"
+              "  [FAILED] QORTEST_EXACT=radar_lock::clamp%20positive%20%E2%80%94%20large%20gap\n"
+              "  [FAILED] QORTEST_EXACT=radar_lock::clamp%20negative%20%E2%80%94%20large%20gap\n",
+          runWith(WrongValueProgram, {{"QORTEST_SUMMARY", "full"}}, filters).out),
+      "");
+  EXPECT_EQ(runWith(WrongValueProgram, {{"QORTEST_SUMMARY", "off"}}, filters).out, report);
+}
+
 TEST(FailIfNoTestSelected, TurnsAnEmptySelectionIntoAFailure) {
   const qor::testing::ChildOutcome empty =
       runWith(RealProgram, {{"QORTEST_FAIL_IF_NO_TEST_SELECTED", ""}}, {"no such test"});
@@ -195,7 +212,10 @@ TEST(UnselectedSuites, AreNotAnnouncedInAProgramOfManySuites) {
   const std::string junit = scratchFolder() + "/report.xml";
   const qor::testing::ChildOutcome run =
       runWith(FixtureProgram, {{"QORTEST_JUNIT_XML", junit}}, {"basic::passes"});
-  EXPECT_EQ(run.out, "\n[Suite] basic\n  [OK] passes\n");
+  EXPECT_EQ(describeDifference("\n[Suite] basic\n  [OK] passes\n\n[Summary] 1 passed, 0 failed, 0 "
+                               "skipped, 0 flaky, 1 check, @SECONDS@ s\n",
+                               run.out),
+            "");
   EXPECT_EQ(describeEnd(run.waitStatus), "exit status 0");
   const std::string report = readFile(junit);
   std::size_t suites = 0;

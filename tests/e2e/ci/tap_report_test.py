@@ -122,9 +122,13 @@ STDOUT_SPELLINGS = ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/proc/thread
 
 
 def console_tests(out):
-    """[(status, "suite::test", failure lines before the status line)] from a PRINT_ALL report."""
-    tests, pending, suite = [], [], None
+    """[(status, "suite::test", failure lines before the status line)] from a PRINT_ALL report;
+    each run's closing summary, which names the failed tests again, is left out."""
+    tests, pending, suite, in_summary = [], [], None, False
     for line in out.splitlines():
+        in_summary = line.startswith("[Summary] ") or (in_summary and line.startswith("  "))
+        if in_summary:
+            continue
         header = SUITE_LINE.match(line)
         status = STATUS_LINE.match(line)
         if header:

@@ -19,6 +19,7 @@
 #include "program_case.hpp"
 #include "run_expectation.hpp"
 #include "settings_run.hpp"
+#include "text_difference.hpp"
 
 namespace qor::e2e {
 namespace {
@@ -26,8 +27,10 @@ namespace {
 using qor::testing::ChildOutcome;
 using qor::testing::describeEnd;
 
+// The same report, but for the times it shows.
 ::testing::AssertionResult sameOutcome(const ChildOutcome& got, const ChildOutcome& want) {
-  if (got.out == want.out && got.err == want.err && got.waitStatus == want.waitStatus) {
+  if (timesAsWildcards(got.out) == timesAsWildcards(want.out) && got.err == want.err &&
+      got.waitStatus == want.waitStatus) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "stdout:\n"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qor/harness/report/detail/line_writer.hpp"
+#include "qor/harness/report/detail/summary_formatter.hpp"
 #include "qor/harness/report/detail/terminal.hpp"
 #include "qor/harness/report/detail/terminal_safe.hpp"
 #include "qor/runtime/checked_write.hpp"
@@ -103,6 +104,7 @@ void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
       testResult.flaky() ? std::string_view("FLAKY") : statusText(testResult.status);
   std::string escaped;
   const std::string_view testName = terminalSafe(testResult.testName, escaped);
+  const std::string time = showDurations_ ? " (" + secondsText(testResult.duration) + ")" : "";
   if (colorOutput_) {
     // The indentation lies inside the coloured span; the test name is plain.
     QOR_AT(setStyle(stream_, {Style::Bright}));
@@ -114,10 +116,11 @@ void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
     QOR_AT(runtime::write(stream_, "] "));
     QOR_AT(resetAttributes(stream_));
     QOR_AT(runtime::write(stream_, testName));
+    QOR_AT(runtime::write(stream_, time));
     QOR_AT(resetAttributes(stream_));
     QOR_AT(runtime::write(stream_, "\n"));
   } else {
-    QOR_AT(echoBinSafe({indentation, "[", status, "] ", testName}, stream_));
+    QOR_AT(echoBinSafe({indentation, "[", status, "] ", testName, time}, stream_));
   }
 }
 
@@ -140,7 +143,10 @@ std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter(const ConsoleSet
     // Not caught here: an unknown level ends the harness's initialisation.
     level = QOR_AT(parseEnum(*settings.outputLevel));
   }
-  return QOR_AT(newConsoleOutputFormatter(level, color));
+  std::shared_ptr<ConsoleOutputFormatter> formatter =
+      QOR_AT(newConsoleOutputFormatter(level, color));
+  formatter->showDurations(settings.showDurations);
+  return formatter;
 }
 
 }  // namespace qor::harness

@@ -1,5 +1,6 @@
 // The console report: a header per suite, the failure details as they are reported, and one
-// status line per test as the output level allows, bold and coloured when colour is on.
+// status line per test as the output level allows, bold and coloured when colour is on, and with
+// the test's time at its end when asked.
 // Unstyled lines go through echoBinSafe (errors ignored); styled pieces go through the checked
 // write, so a failing stream raises IOError out of the operation.
 #pragma once
@@ -31,6 +32,10 @@ class ConsoleOutputFormatter : public OutputFormatter {
   OutputLevel outputLevel() const noexcept { return outputLevel_; }
   bool inSuite() const noexcept { return inSuite_; }
   bool inTest() const noexcept { return inTest_; }
+  // Whether each status line ends with the test's time, " (0.004 s)"; off unless set. Set it
+  // before the run: the formatter's events are not synchronised with the setter.
+  bool showsDurations() const noexcept { return showDurations_; }
+  void showDurations(bool show) noexcept { showDurations_ = show; }
 
  private:
   bool colorOutput_;
@@ -39,6 +44,7 @@ class ConsoleOutputFormatter : public OutputFormatter {
   bool inSuite_ = false;
   // No output depends on it; kept for formatters that look at the state.
   bool inTest_ = false;
+  bool showDurations_ = false;
   std::FILE* stream_;
 };
 
@@ -47,8 +53,8 @@ std::shared_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel ou
                                                                   bool colorOutput);
 
 // The formatter the harness registers on first use: colour from colorOutput, then the level
-// from DefaultOutputLevelText and the settings' output level. Raises ValueError for an unknown
-// level.
+// from DefaultOutputLevelText and the settings' output level, and the times on the status lines
+// when the settings ask. Raises ValueError for an unknown level.
 std::shared_ptr<ConsoleOutputFormatter> defaultConsoleFormatter(const ConsoleSettings& settings);
 
 }  // namespace qor::harness

@@ -24,6 +24,7 @@ enum class ColorChoice : std::uint8_t {
 struct ConsoleSettings {
   ColorChoice color = ColorChoice::Terminal;  // QORTEST_COLOR, QORTEST_NO_COLOR, NO_COLOR
   std::optional<std::string> outputLevel;  // QORTEST_OUTPUT_LVL, parsed when the console is built
+  bool showDurations = false;              // QORTEST_SHOW_DURATIONS: a time on each status line
 };
 
 // Which test status lines the console formatter prints.

@@ -33,6 +33,20 @@ struct ReportFile {
   bool operator==(const ReportFile&) const = default;
 };
 
+// What closes each run's report (QORTEST_SUMMARY).
+// Unset, it is the closing summary on a program that takes flags and none elsewhere.
+enum class Summary : std::uint8_t {
+  None,            // off
+  Line,            // "N passed, M failed": any value but the ones below
+  LineWithChecks,  // checks: the line, then ", C checks"
+  Closing,         // full: the counts and time, then every failed test by the flag that reruns it
+};
+
+// How a program reads its command line. test_radar_lock takes every argument as a filter; a
+// program on qor::harness_main also takes flags for the settings, answers --help, and closes each
+// run's report with a summary unless told otherwise.
+enum class CommandLineStyle : std::uint8_t { Filters, Flags };
+
 struct Settings {
   // The console report.
   ConsoleSettings console;
@@ -47,13 +61,14 @@ struct Settings {
   bool lastFailed = false;                   // QORTEST_LAST_FAILED=1: the last failed tests only
   bool failedFirst = false;                  // QORTEST_FAILED_FIRST=1: the last failed tests first
   // The run.
-  bool abortOnError = false;          // QORTEST_ABORT_ON_ERROR present
-  bool list = false;                  // QORTEST_LIST present
-  bool listExact = false;             // QORTEST_LIST=exact
-  bool listTags = false;              // QORTEST_LIST=tags
-  std::uint64_t repeat = 1;           // QORTEST_REPEAT
-  bool summary = false;               // QORTEST_SUMMARY present
-  bool summaryChecks = false;         // QORTEST_SUMMARY=checks
+  bool abortOnError = false;        // QORTEST_ABORT_ON_ERROR present
+  bool list = false;                // QORTEST_LIST present
+  bool listExact = false;           // QORTEST_LIST=exact
+  bool listTags = false;            // QORTEST_LIST=tags
+  std::uint64_t repeat = 1;         // QORTEST_REPEAT
+  Summary summary = Summary::None;  // QORTEST_SUMMARY
+  // QORTEST_DURATIONS: after each run, its n slowest tests with their times (0: every test).
+  std::optional<std::uint64_t> slowestTests;
   bool failIfNoTestSelected = false;  // QORTEST_FAIL_IF_NO_TEST_SELECTED present
   std::uint64_t retries = 0;          // QORTEST_RETRIES: runs again of a failed test
   bool flakyFails = false;            // QORTEST_FLAKY_FAILS present: a flaky test fails the run
@@ -72,6 +87,8 @@ struct Settings {
   std::optional<std::string> shardStatusFile;    // TEST_SHARD_STATUS_FILE
   std::optional<std::string> prematureExitFile;  // TEST_PREMATURE_EXIT_FILE
   std::optional<std::string> cacheFolder;        // QORTEST_CACHE_DIR; .qor_cache when unset
+  // How the command line was read, for what a report says to type.
+  CommandLineStyle commandLine = CommandLineStyle::Filters;
 };
 
 }  // namespace qor::harness

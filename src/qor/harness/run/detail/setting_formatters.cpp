@@ -13,7 +13,9 @@
 #include "qor/harness/report/detail/file_formats.hpp"
 #include "qor/harness/report/detail/report_file.hpp"
 #include "qor/harness/report/detail/summary_formatter.hpp"
+#include "qor/harness/run/detail/exact_selector.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/setting_table.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 
@@ -48,6 +50,20 @@ void reportCannotBeWritten(std::string_view title, const std::string& path,
 
 // Stands until the run's own placeholder replaces it.
 constexpr std::string_view NotStarted = "the run ended before its tests started";
+
+// What reruns one test alone, as this program is told it: the exact selector's flag where the
+// command line takes flags, else its variable, as a shell takes it before the program's name.
+std::string rerunPrefix(CommandLineStyle style) {
+  constexpr std::string_view Exact = "QORTEST_EXACT";
+  if (style == CommandLineStyle::Flags) {
+    for (const SettingDefinition& setting : settingTable()) {
+      if (setting.name == Exact) {
+        return "--" + flagName(setting) + "=";
+      }
+    }
+  }
+  return std::string(Exact) + "=";
+}
 
 // The report of each file the settings name; told of a failed write, or not.
 std::vector<std::shared_ptr<FileReport>> reportsOf(const Settings& settings, bool toldOfFailures) {
@@ -102,9 +118,29 @@ void attachSettingFormatters(const Settings& settings,
   for (std::shared_ptr<FileReport>& report : reports) {
     state.appendFormatter(std::move(report));
   }
-  // The summary line would end a report on standard output.
-  if (settings.summary && !reportsTakeStandardOutput(settings)) {
-    state.appendFormatter(std::make_shared<SummaryFormatter>(settings.summaryChecks));
+  // The report would end with a summary on standard output, which a report file takes.
+  if (reportsTakeStandardOutput(settings)) {
+    return;
+  }
+  const bool color = colorOutput(settings.console);
+  if (settings.slowestTests) {
+    state.appendFormatter(std::make_shared<SlowestTests>(color, *settings.slowestTests));
+  }
+  switch (settings.summary) {
+    case Summary::None:
+      break;
+    case Summary::Line:
+    case Summary::LineWithChecks:
+      state.appendFormatter(
+          std::make_shared<SummaryFormatter>(settings.summary == Summary::LineWithChecks));
+      break;
+    case Summary::Closing:
+      state.appendFormatter(std::make_shared<ClosingSummary>(
+          ClosingSummaryView{color, [prefix = rerunPrefix(settings.commandLine)](
+                                        std::string_view suiteName, std::string_view testName) {
+                               return prefix + exactSelector(suiteName, testName);
+                             }}));
+      break;
   }
 }
 

@@ -1,5 +1,6 @@
 // The formatters that a run of every suite adds behind the console report when its settings ask
-// for them: the report files and the summary line.
+// for them: the report files, the slowest tests, and the summary line or the closing summary,
+// last, so that the report ends with it.
 #pragma once
 
 #include <memory>

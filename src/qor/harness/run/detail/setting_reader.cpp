@@ -30,10 +30,16 @@ WholeNumber wholeNumber(std::string_view text) {
                   : WholeNumber{WholeNumber::Kind::Number, value};
 }
 
+void SettingReader::showAs(std::string_view variable, std::string_view flag) {
+  shownAs_.insert_or_assign(std::string(variable), std::string(flag));
+}
+
 void SettingReader::refuse(std::string_view name, std::string_view value,
                            std::string_view complaint) {
   if (error_.empty()) {
-    error_ = badValueLine(name, value, complaint);
+    const auto flag = shownAs_.find(name);
+    error_ = badValueLine(flag == shownAs_.end() ? name : std::string_view(flag->second), value,
+                          complaint);
   }
 }
 

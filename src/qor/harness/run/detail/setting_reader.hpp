@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ class SettingReader {
   std::optional<std::string> value(const char* name) const { return lookup_(name); }
   Variable read(const char* name) const { return {name, lookup_(name)}; }
 
+  // A value refused from now on for `variable` is shown as given by `flag` ("--jobs"): the
+  // command line gave it.
+  void showAs(std::string_view variable, std::string_view flag);
+
   // Keeps the line for the first refused value only.
   void refuse(std::string_view name, std::string_view value, std::string_view complaint);
 
@@ -62,6 +67,7 @@ class SettingReader {
   const EnvironmentLookup& lookup_;
   std::string_view startDirectory_;
   std::string error_;
+  std::map<std::string, std::string, std::less<>> shownAs_;
 };
 
 // "Error: NAME=\"value\" <complaint>\n", the value quoted and escaped so that the line stays one.

@@ -35,6 +35,10 @@ void readOutputLevel(SettingReader& reader, Settings& settings) {
   settings.console.outputLevel = reader.value("QORTEST_OUTPUT_LVL");
 }
 
+void readShowDurations(SettingReader& reader, Settings& settings) {
+  settings.console.showDurations = reader.present("QORTEST_SHOW_DURATIONS");
+}
+
 void readAbortOnError(SettingReader& reader, Settings& settings) {
   settings.abortOnError = reader.present("QORTEST_ABORT_ON_ERROR");
 }
@@ -75,11 +79,18 @@ void readSection(SettingReader& reader, Settings& settings) {
   settings.section = section;
 }
 
+// Unset, the summary stays the program's default, which the reader has put in the settings.
 void readSummary(SettingReader& reader, Settings& settings) {
   if (const std::optional<std::string> summary = reader.value("QORTEST_SUMMARY")) {
-    settings.summary = true;
-    settings.summaryChecks = *summary == "checks";
+    settings.summary = *summary == "off"      ? Summary::None
+                       : *summary == "full"   ? Summary::Closing
+                       : *summary == "checks" ? Summary::LineWithChecks
+                                              : Summary::Line;
   }
+}
+
+void readDurations(SettingReader& reader, Settings& settings) {
+  settings.slowestTests = reader.number(reader.read("QORTEST_DURATIONS"), 0);
 }
 
 void readFailIfNoTestSelected(SettingReader& reader, Settings& settings) {
@@ -212,29 +223,36 @@ constexpr SettingDefinition BeforeReports[] = {
      "colour always or never; any other value: when standard output is a terminal", Console,
      readColor},
     {"QORTEST_NO_COLOR", "set", "", "no colour (read only when QORTEST_COLOR is unset)", Console,
-     nullptr},
+     nullptr, false, '\0', NoFlag},
     {"NO_COLOR", "<text>", "",
      "non-empty: no colour (read only when neither of the two above is set)", Console, nullptr},
+    {"QORTEST_SHOW_DURATIONS", "set", "", "end each test's status line with its time", Console,
+     readShowDurations, false, 'd'},
     {"QORTEST_ABORT_ON_ERROR", "set", "", "stop with status 1 at the first failure", Run,
-     readAbortOnError},
+     readAbortOnError, false, 'a'},
     {"QORTEST_LIST", "<any>|exact|tags", "",
      "list the selected tests as suite::test in run order (exact: after their selectors; tags: "
      "their tags with counts); run none",
-     Selection, readList},
+     Selection, readList, false, 'l'},
     {"QORTEST_EXACT", "<selector>", "",
      "run only the test of this exact selector: suite and test percent-encoded, joined by ::",
      Selection, readExact, true},
     {"QORTEST_TAGS", "<expression>", "",
      "run only tests whose tags match: [a][b] both, [a],[b] either, ~[a] not; [.x] names hidden "
      "ones",
-     Selection, readTags, true},
+     Selection, readTags, true, 't'},
     {"QORTEST_SECTION", "<path>", "",
      "in each test run only this path of sections, written \"outer / inner\" (a / in a name as "
      "\\/), and the code around it",
-     Selection, readSection},
-    {"QORTEST_SUMMARY", "<any>|checks", "",
-     "after each run's report, the line \"N passed, M failed\" (checks: then \", C checks\")",
+     Selection, readSection, false, 'c'},
+    {"QORTEST_SUMMARY", "<any>|checks|full|off", "",
+     "what ends each run's report: full: the counts, the time and each failed test's flag that "
+     "reruns it (the default where flags are taken); off: nothing; checks: the line \"N passed, M "
+     "failed, C checks\"; any other: that line without the checks",
      Reports, readSummary},
+    {"QORTEST_DURATIONS", "<n>", "",
+     "after each run's report, its n slowest tests with their times (0: every test)", Reports,
+     readDurations},
     {"QORTEST_FAIL_IF_NO_TEST_SELECTED", "set", "",
      "a run that selects no test says so on stderr and exits with 1", Run,
      readFailIfNoTestSelected},
@@ -268,7 +286,7 @@ constexpr SettingDefinition AfterReports[] = {
     {"QORTEST_ISOLATE", "0|1", "0", "1: run each test in a fresh process of its own", Processes,
      readIsolate},
     {"QORTEST_JOBS", "<n>", "", "run the tests in n worker processes (fresh ones if isolated)",
-     Processes, readJobs},
+     Processes, readJobs, false, 'j'},
     {"QORTEST_OUTPUT_LIMIT", "<bytes>", "65536",
      "show at most this much of a test's captured output: its head and its tail", Processes,
      readOutputLimit},
@@ -299,13 +317,17 @@ constexpr SettingDefinition RunnerConventions[] = {
 std::vector<SettingDefinition> reportEntries(bool runnerConventions) {
   std::vector<SettingDefinition> entries;
   for (const FileFormat& format : fileFormats()) {
+    bool first = true;
     for (const FileFormatVariable& variable : format.variables) {
       if (variable.runnerConvention == runnerConventions) {
         const bool readsAll = !runnerConventions && entries.empty();
+        // A format's later names stand in for its first, whose flag is the format's.
         entries.push_back({variable.name, "<path>", "", variable.help,
                            runnerConventions ? Runner : Reports,
-                           readsAll ? readReportFiles : nullptr, true});
+                           readsAll ? readReportFiles : nullptr, true, '\0',
+                           first ? std::string_view{} : NoFlag});
       }
+      first = false;
     }
   }
   return entries;
@@ -327,6 +349,24 @@ std::vector<SettingDefinition> wholeTable() {
 std::span<const SettingDefinition> settingTable() {
   static const std::vector<SettingDefinition> table = wholeTable();
   return table;
+}
+
+std::string flagName(const SettingDefinition& setting) {
+  if (setting.flag == NoFlag) {
+    return {};
+  }
+  if (!setting.flag.empty()) {
+    return std::string(setting.flag);
+  }
+  constexpr std::string_view OwnPrefix = "QORTEST_";
+  if (!setting.name.starts_with(OwnPrefix)) {
+    return {};
+  }
+  std::string name;
+  for (const char c : setting.name.substr(OwnPrefix.size())) {
+    name += c == '_' ? '-' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return name;
 }
 
 std::string_view settingGroupName(SettingGroup group) noexcept {

@@ -1,5 +1,6 @@
 // Every setting of a test run, declared once: its variable, the values it takes, its default, one
-// line of help, the part of the run it shapes and how it is read into Settings. The reader reads
+// line of help, the part of the run it shapes, how it is read into Settings and its flags on the
+// command line of a program that takes them (qor::harness_main). The reader reads
 // the table in order (so that of two bad values the earlier entry's is named), and --help, the
 // documentation's table and every list of the variables' names are made from it or checked
 // against it. A new setting is one entry here and its use where it goes.
@@ -39,7 +40,20 @@ struct SettingDefinition {
   // Whether it narrows, reorders or writes files of a run, so that a listing of the tests for a
   // runner (qor_discover_tests) must not see it.
   bool shapesListing = false;
+  // A one-letter flag beside the long one ("-j"), for the few settings used daily; '\0': none.
+  char shortFlag = '\0';
+  // The long flag's name, when it is not the one made from the variable (see flagName); NoFlag for
+  // a variable that stands in for another, whose flag says the same.
+  std::string_view flag{};
 };
+
+inline constexpr std::string_view NoFlag = "(none)";
+
+// The long flag of a setting, without its "--": the declared one, else the variable's name
+// without "QORTEST_", in lower case with "-" for "_" (QORTEST_REPORT_JUNIT: "report-junit").
+// Empty for none: NoFlag, and the variables of other tools' conventions (NO_COLOR, the runners'),
+// which those tools set.
+std::string flagName(const SettingDefinition& setting);
 
 // The settings in the order they are read and documented. Made at the first call (the report
 // files' entries come from the registered formats); safe from any thread.

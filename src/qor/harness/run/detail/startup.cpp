@@ -19,6 +19,8 @@
 #include "qor/harness/run/detail/registry_check.hpp"
 #include "qor/harness/run/detail/setting_formatters.hpp"
 #include "qor/harness/run/detail/settings_reader.hpp"
+#include "qor/harness/run/detail/usage_text.hpp"
+#include "qor/runtime/checked_write.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
 #include "qor/runtime/frames.hpp"
@@ -27,6 +29,8 @@
 namespace qor::harness {
 
 namespace {
+
+CommandLineStyle commandLineStyle = CommandLineStyle::Filters;
 
 // The report files that the settings name say that the run failed, so that no older report is
 // left claiming success.
@@ -68,7 +72,14 @@ std::string refuseSharedReportFile(Settings& settings) {
   return {};
 }
 
-std::vector<std::string> commandLineFilters() {
+// The program's name as its usage text shows it: without its directory.
+std::string programName() {
+  std::string name = runtime::paramStr(0);
+  name.erase(0, name.rfind('/') + 1);
+  return name.empty() ? "test_program" : name;
+}
+
+std::vector<std::string> commandLineArguments() {
   std::vector<std::string> filters;
   const int count = runtime::paramCount();
   for (int position = 1; position <= count; ++position) {
@@ -111,9 +122,15 @@ void touchRunnerFile(const Settings& settings, const char* variable, const std::
 
 }  // namespace
 
+void readCommandLineAs(CommandLineStyle style) noexcept { commandLineStyle = style; }
+
 void startHarness() {
   QOR_FRAME();
-  ParsedSettings parsed = readSettings(processEnvironment, commandLineFilters(), startDirectory());
+  ParsedSettings parsed =
+      readSettings(processEnvironment, commandLineArguments(), startDirectory(), commandLineStyle);
+  if (parsed.help) {
+    runtime::quit(runtime::writeAll(STDOUT_FILENO, usageText(programName())) ? 0 : 1);
+  }
   Settings& settings = parsed.settings;
   if (!parsed.error.empty()) {
     refuse(settings, parsed.error);

@@ -1,5 +1,6 @@
-// The text a test program prints for --help: its arguments (filters and their patterns) and
-// every setting of the settings table with its values, default and one line of help.
+// The text a test program on qor::harness_main prints for --help: its arguments (flags, filters
+// and their patterns) and every setting of the settings table, each with its flags, variable,
+// values, default and one line of help.
 #pragma once
 
 #include <string>
