@@ -160,7 +160,7 @@ def draw_plan(rng):
     if rng.random() < 0.3:
         settings["QORTEST_OUTPUT_LIMIT"] = str(rng.choice([2, 100, 1000, 100000]))
     if rng.random() < 0.5:
-        settings["QORTEST_SUMMARY"] = rng.choice(["1", "checks"])
+        settings["QORTEST_SUMMARY"] = rng.choice(["1", "checks", "full", "off"])
     if rng.random() < 0.2:
         settings["stdin"] = "closed"  # not a setting: the program starts without stdin
     return plan, settings, filters
@@ -531,6 +531,9 @@ def finish(p):
 # Running and reading a run
 
 SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed(?:, (\d+) skipped)?(?:, (\d+) checks)?$")
+CLOSING_SUMMARY = re.compile(r"^\[Summary\] ")
+CLOSING_SUMMARY_TIME = re.compile(rb"^(\[Summary\] .*, )[0-9]+\.[0-9]+ s$", re.MULTILINE)
+RERUN = re.compile(r"^  \[FAILED\] --exact=")
 STATUS = re.compile(r"^  \[(OK|FAILED|SKIPPED)\] (.*)$")
 SUITE = re.compile(r"^\[Suite\] (.*)$")
 
@@ -539,6 +542,7 @@ class Report:
     def __init__(self, stdout):
         self.items = []  # (rep, suite, test, verdict, lines)
         self.summaries = []
+        self.closing = []
         suite = None
         lines = []
         seen = {}
@@ -547,6 +551,10 @@ class Report:
             if match:
                 suite = match.group(1)
                 lines = []
+                continue
+            # The closing summary: its counts, then the failed tests' selectors.
+            if CLOSING_SUMMARY.match(line) or RERUN.match(line):
+                self.closing.append(line)
                 continue
             match = STATUS.match(line)
             if match and suite is not None:
@@ -647,6 +655,8 @@ def run_program(program, scratch, name, plan, env_settings, filters, extra_env=N
         run.hung = True
         os.killpg(process.pid, signal.SIGKILL)
         run.stdout, run.stderr = process.communicate()
+    # The closing summary's time is the one part of a report that differs from run to run.
+    run.stdout = CLOSING_SUMMARY_TIME.sub(rb"\1T s", run.stdout)
     run.status = process.returncode
     run.junit = open(junit, errors="replace").read() if os.path.exists(junit) else None
     run.tap = open(tap, errors="replace").read() if os.path.exists(tap) else None
@@ -724,7 +734,23 @@ def judge(settings, runs, predictions, modes):
         else:
             if gi < len(got) and not p.tail_optional:
                 fault(mode, f"reports more tests than the model wants: {got[gi][:3]} ...")
-        if p.summaries is not None and "QORTEST_SUMMARY" in settings and p.complete:
+        closing = settings.get("QORTEST_SUMMARY", "full") == "full"
+        if p.summaries is not None and closing and p.complete:
+            # The closing summary of each repetition: its counts (no test is run again here, so
+            # none is flaky), and the checks where the model knows them.
+            got_counts = [line for line in report.closing if CLOSING_SUMMARY.match(line)]
+            want = []
+            for counts, checks in [s for s in p.summaries if s is not None]:
+                line = (f"[Summary] {counts['OK']} passed, {counts['FAILED']} failed, "
+                        f"{counts['SKIPPED']} skipped, 0 flaky, ")
+                want.append((line, checks))
+            if len(got_counts) != len(want) or any(
+                    not g.startswith(w) or (c is not None and not g.startswith(
+                        f"{w}{c} {'check' if c == 1 else 'checks'},"))
+                    for g, (w, c) in zip(got_counts, want)):
+                fault(mode, f"closing summaries {got_counts}, the model wants {want}")
+        if p.summaries is not None and not closing and settings.get("QORTEST_SUMMARY") != "off" \
+                and p.complete:
             want = []
             for counts, checks in [s for s in p.summaries if s is not None]:
                 line = f"{counts['OK']} passed, {counts['FAILED']} failed"

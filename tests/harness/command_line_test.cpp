@@ -30,6 +30,7 @@ const std::vector<Flag> Flags = {
     {"list", 'l', FlagValue::Optional, "LIST", "<any>|exact"},
     {"abort", 'a', FlagValue::None, "ABORT", "set"},
     {"timeout", '\0', FlagValue::Required, "TIMEOUT", "<seconds>"},
+    {"isolate", '\0', FlagValue::Optional, "ISOLATE", "0|1"},
 };
 
 // The settings given, as "VARIABLE=value" in order, for a compact table.
@@ -68,6 +69,10 @@ TEST(CommandLineTest, ReadsFlagsAndFilters) {
       {{"-l", "exact"}, {"LIST="}, {"exact"}},
       {{"-lexact"}, {"LIST=exact"}, {}},
       {{"--abort", "-a"}, {"ABORT=", "ABORT="}, {}},
+      // A 0|1 setting without its value is on; its value comes after "=" only.
+      {{"--isolate"}, {"ISOLATE=1"}, {}},
+      {{"--isolate=0"}, {"ISOLATE=0"}, {}},
+      {{"--isolate", "0"}, {"ISOLATE=1"}, {"0"}},
       // Of two values for one setting, both are kept in order: the reader takes the later.
       {{"-j2", "--jobs=3"}, {"JOBS=2", "JOBS=3"}, {}},
       // Filters and flags mix in any order.

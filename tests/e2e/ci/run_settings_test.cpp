@@ -212,10 +212,7 @@ TEST(UnselectedSuites, AreNotAnnouncedInAProgramOfManySuites) {
   const std::string junit = scratchFolder() + "/report.xml";
   const qor::testing::ChildOutcome run =
       runWith(FixtureProgram, {{"QORTEST_JUNIT_XML", junit}}, {"basic::passes"});
-  EXPECT_EQ(describeDifference("\n[Suite] basic\n  [OK] passes\n\n[Summary] 1 passed, 0 failed, 0 "
-                               "skipped, 0 flaky, 1 check, @SECONDS@ s\n",
-                               run.out),
-            "");
+  EXPECT_EQ(run.out, "\n[Suite] basic\n  [OK] passes\n");
   EXPECT_EQ(describeEnd(run.waitStatus), "exit status 0");
   const std::string report = readFile(junit);
   std::size_t suites = 0;

@@ -19,6 +19,12 @@ namespace qor::e2e {
 
 qor::testing::ChildOutcome runWith(const char* program, Environment env,
                                    std::vector<std::string> args) {
+  // The programs on harness_main end with a closing summary, which these cases are not about:
+  // it is left out unless a case sets it.
+  if (std::none_of(env.begin(), env.end(),
+                   [](const auto& setting) { return setting.first == "QORTEST_SUMMARY"; })) {
+    env.emplace_back("QORTEST_SUMMARY", "off");
+  }
   return qor::testing::runChild(
       {.program = program, .args = std::move(args), .env = std::move(env)});
 }

@@ -212,6 +212,7 @@ bool TestProcesses::start(std::size_t position) {
     }
     fresh->running = position;
     fresh->tookIt = true;
+    fresh->lastTaken = position;
     std::erase(returned_, position);
     return true;
   }
@@ -467,7 +468,7 @@ void TestProcesses::drain(Process& process, bool events) {
 
 void TestProcesses::take(Process& process, const Event& event) {
   if (event.kind == EventKind::Outside) {
-    outside_.emplace_back(event.record);
+    outside_.push_back({process.lastTaken, std::string(event.record)});
     return;
   }
   if (!process.running) {
@@ -477,6 +478,7 @@ void TestProcesses::take(Process& process, const Event& event) {
   switch (event.kind) {
     case EventKind::Started:
       process.tookIt = true;
+      process.lastTaken = process.running;
       ++process.taken;
       break;
     case EventKind::Failure:
@@ -570,7 +572,7 @@ void TestProcesses::reap() {
       Failure died;
       died.death = "a worker died outside any test: " + endText(status, process.stopSignal);
       died.output = process.between.text();
-      outside_.push_back(failureRecord(died));
+      outside_.push_back({process.lastTaken, failureRecord(died)});
     }
   }
   std::erase_if(processes_, [](const Process& p) { return p.reaped; });

@@ -60,6 +60,13 @@ struct TestRecord {
   ProcessClock::time_point endedAt;
 };
 
+// A failure outside any test that a process sent (a record), after the test of the plan that
+// the process took last; none when it took none.
+struct OutsideFailure {
+  std::optional<std::size_t> after;
+  std::string record;
+};
+
 // One SharedVerdict per test of the plan, in memory that every test's process shares with the
 // parent.
 class SharedVerdicts {
@@ -118,7 +125,7 @@ class TestProcesses {
   // The count of processes, when the open-file limit made it lower than `jobs`.
   std::optional<std::size_t> limitedTo() const noexcept { return limitedTo_; }
   // The records of the failures outside any test that processes sent since the last call.
-  std::vector<std::string> takeOutsideFailures() { return std::exchange(outside_, {}); }
+  std::vector<OutsideFailure> takeOutsideFailures() { return std::exchange(outside_, {}); }
   // Every test as not started, for the next repetition of the plan; the workers stay.
   void startOver();
   // The tests started and not finished.
@@ -148,6 +155,8 @@ class TestProcesses {
     bool tookIt = false;
     // The tests it took; a worker that took none and ends has not started.
     std::size_t taken = 0;
+    // The last test it took: what fails outside any test there comes after it.
+    std::optional<std::size_t> lastTaken;
     // It said it ends after its test (the test closed its command socket).
     bool leaving = false;
     EventReader reader;  // its events as they come
@@ -178,7 +187,7 @@ class TestProcesses {
   AdoptedProcesses adopted_;
   std::vector<Process> processes_;
   std::vector<std::size_t> returned_;
-  std::vector<std::string> outside_;
+  std::vector<OutsideFailure> outside_;
   std::optional<std::size_t> limitedTo_;
   bool endingAll_ = false;
 };

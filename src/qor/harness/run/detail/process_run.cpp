@@ -142,6 +142,7 @@ class PlanInProcesses::Runner {
           endAtFirstFailure(processes);
         }
         ++reported_;
+        reportOutsideTests(processes);
       }
       if (reported_ < entries_.size()) {
         processes.wait();
@@ -150,7 +151,7 @@ class PlanInProcesses::Runner {
     if (last) {
       processes.finishWorkers();
     }
-    reportOutsideTests(processes);
+    reportOutsideTests(processes, true);
   }
 
   // A test that a worker handed back first, then the next of the plan, while a process is free.
@@ -175,13 +176,24 @@ class PlanInProcesses::Runner {
     }
   }
 
-  // What the processes said fails outside any test fails the run here, as it comes.
-  static void reportOutsideTests(TestProcesses& processes) {
-    for (const std::string& record : processes.takeOutsideFailures()) {
-      if (const std::unique_ptr<ReceivedFailure> failure = readFailureRecord(record)) {
-        reportFailureOutsideTests(failure->failure);
+  // What the processes said fails outside any test fails the run here, once the report has
+  // passed the test after which it came (or at once, `all`): in run order, as in one process,
+  // where a test after the run's end or its first failure under the abort setting never ran.
+  void reportOutsideTests(TestProcesses& processes, bool all = false) {
+    for (OutsideFailure& failure : processes.takeOutsideFailures()) {
+      outside_.push_back(std::move(failure));
+    }
+    const auto due = [&](const OutsideFailure& failure) {
+      return all || !failure.after || *failure.after < reported_;
+    };
+    for (const OutsideFailure& failure : outside_) {
+      if (due(failure)) {
+        if (const std::unique_ptr<ReceivedFailure> received = readFailureRecord(failure.record)) {
+          reportFailureOutsideTests(received->failure);
+        }
       }
     }
+    std::erase_if(outside_, due);
   }
 
   // Reads each test started and finished since it was last judged: a failed one with retries
@@ -286,7 +298,7 @@ class PlanInProcesses::Runner {
   // ends as the signal asks.
   [[noreturn]] void endAtInterrupt(TestProcesses& processes) {
     processes.endAll();
-    reportOutsideTests(processes);
+    reportOutsideTests(processes, true);
     for (std::size_t position = reported_; position < entries_.size(); ++position) {
       const TestRecord& record = processes.record(position);
       const bool awaitsRetry =
@@ -313,6 +325,8 @@ class PlanInProcesses::Runner {
   // The tests waiting to run again, oldest first.
   std::vector<std::size_t> retries_;
   std::unique_ptr<TestProcesses> processes_;
+  // The failures outside any test waiting for the report to pass their test.
+  std::vector<OutsideFailure> outside_;
   std::size_t asked_ = 0;
   bool saidLimit_ = false;
   std::size_t runs_ = 0;
