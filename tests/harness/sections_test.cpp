@@ -2,6 +2,7 @@
 // and how the test ends.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -203,11 +204,38 @@ const std::vector<SectionCase>& failedPathCases() {
   return cases;
 }
 
+// A path that QORTEST_SECTION wants, and the runs it gives.
+struct WantedCase {
+  const char* wanted;
+  std::vector<std::string> runs;
+};
+
 class SectionsTest : public HarnessFixture {
  protected:
   // Runs each case's body as a test and compares its runs, failures and status.
   void expectCases(const std::vector<SectionCase>& cases);
+  // Runs the body as a test under each wanted path: it passes, with the case's runs.
+  void expectWanted(const std::function<void()>& body, const std::vector<WantedCase>& cases);
 };
+
+void SectionsTest::expectWanted(const std::function<void()>& body,
+                                const std::vector<WantedCase>& cases) {
+  for (const WantedCase& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    Settings settings;
+    settings.section = c.wanted;
+    qor::harness::harnessState().useSettings(settings);
+    sectionRuns.clear();
+    sectionBodyRuns = 0;
+    EXPECT_TRUE(failuresOf([&] {
+                  startSectionRun();
+                  body();
+                }).empty());
+    EXPECT_EQ(sectionRuns, c.runs);
+    ASSERT_FALSE(recorder->results.empty());
+    EXPECT_EQ(recorder->results.back().status, TestStatus::OK);
+  }
+}
 
 void SectionsTest::expectCases(const std::vector<SectionCase>& cases) {
   for (const SectionCase& sectionCase : cases) {
@@ -301,30 +329,12 @@ TEST_F(SectionsTest, AWantedTableRowRunsAlone) {
     QOR_SECTION("x") { noteEntered("x"); }
     QOR_SECTION("y") { noteEntered("y"); }
   };
-  struct Case {
-    const char* wanted;
-    std::vector<std::string> runs;
-  };
-  const std::vector<Case> cases = {
-      {"row 2: 3", {"value 3/x", "value 3/y"}},
-      {"row 3: 5 / y", {"value 5/y"}},
-      // A path that names no row goes through every row.
-      {"x", {"value 1", "value 3", "value 5"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.wanted);
-    Settings settings;
-    settings.section = c.wanted;
-    qor::harness::harnessState().useSettings(settings);
-    sectionRuns.clear();
-    sectionBodyRuns = 0;
-    EXPECT_TRUE(failuresOf([&] {
-                  startSectionRun();
-                  body();
-                }).empty());
-    EXPECT_EQ(sectionRuns, c.runs);
-    EXPECT_EQ(recorder->results.back().status, TestStatus::OK);
-  }
+  expectWanted(body, {
+                         {"row 2: 3", {"value 3/x", "value 3/y"}},
+                         {"row 3: 5 / y", {"value 5/y"}},
+                         // A path that names no row goes through every row.
+                         {"x", {"value 1", "value 3", "value 5"}},
+                     });
 }
 
 TEST_F(SectionsTest, ASectionNamedWithTheSeparatorRunsByItsEscapedPath) {
@@ -332,27 +342,10 @@ TEST_F(SectionsTest, ASectionNamedWithTheSeparatorRunsByItsEscapedPath) {
     QOR_SECTION("a / x") { noteEntered("a / x"); }
     QOR_SECTION("a") { noteEntered("a"); }
   };
-  struct Case {
-    const char* wanted;
-    std::vector<std::string> runs;
-  };
-  const std::vector<Case> cases = {
-      {"a", {"a"}},
-      {"a \\/ x", {"a / x"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.wanted);
-    Settings settings;
-    settings.section = c.wanted;
-    qor::harness::harnessState().useSettings(settings);
-    sectionRuns.clear();
-    sectionBodyRuns = 0;
-    EXPECT_TRUE(failuresOf([&] {
-                  startSectionRun();
-                  body();
-                }).empty());
-    EXPECT_EQ(sectionRuns, c.runs);
-  }
+  expectWanted(body, {
+                         {"a", {"a"}},
+                         {"a \\/ x", {"a / x"}},
+                     });
 }
 
 TEST_F(SectionsTest, OneWantedPathRunsAloneWithTheCodeAroundIt) {
@@ -369,31 +362,13 @@ TEST_F(SectionsTest, OneWantedPathRunsAloneWithTheCodeAroundIt) {
     QOR_SECTION("b") { noteEntered("b"); }
     noteEntered("end");
   };
-  struct Case {
-    const char* wanted;
-    std::vector<std::string> runs;
-  };
-  const std::vector<Case> cases = {
-      {"a / y", {"top/a/y/deep/end"}},
-      {"a", {"top/a/x/end", "top/a/y/deep/end"}},
-      {"b", {"top/b/end"}},
-      {"a / z", {"top/a/end"}},
-      {"none", {"top/end"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.wanted);
-    Settings settings;
-    settings.section = c.wanted;
-    qor::harness::harnessState().useSettings(settings);
-    sectionRuns.clear();
-    sectionBodyRuns = 0;
-    EXPECT_TRUE(failuresOf([&] {
-                  startSectionRun();
-                  body();
-                }).empty());
-    EXPECT_EQ(sectionRuns, c.runs);
-    EXPECT_EQ(recorder->results.back().status, TestStatus::OK);
-  }
+  expectWanted(body, {
+                         {"a / y", {"top/a/y/deep/end"}},
+                         {"a", {"top/a/x/end", "top/a/y/deep/end"}},
+                         {"b", {"top/b/end"}},
+                         {"a / z", {"top/a/end"}},
+                         {"none", {"top/end"}},
+                     });
 }
 
 }  // namespace
