@@ -256,6 +256,8 @@ def run_steps(steps, outcome, state_of):
             count(1)
             outcome.result = "FAILED"
             outcome.failures += 1
+            if step == "fork_fail":
+                outcome.flags.add("fork_fail")
         elif step == "require":
             count(1)
             outcome.result = "FAILED"
@@ -294,7 +296,9 @@ def run_steps(steps, outcome, state_of):
             outcome.flags.add("disturb")
         elif step == "close_fds":
             outcome.flags.add("close_fds")
-            outcome.closed_before_failure = outcome.result != "FAILED"
+            # Once closed, every later failure is cut off, whatever came before.
+            outcome.closed_before_failure = (outcome.closed_before_failure
+                                             or outcome.result != "FAILED")
         elif step.startswith("leave:") or step in ("setenv", "read_stdin"):
             pass
         else:
@@ -343,9 +347,10 @@ def test_outcome(plan, suite, test, section, state_of):
     return outcome
 
 
-# The fewest bytes a failure's record takes between processes (its fields' lengths, the file's
-# path, the expression): a test whose failures may pass the output limit is judged by its verdict.
-FAILURE_RECORD_BYTES_AT_LEAST = 40
+# More bytes than a failure's record takes between processes (its fields' lengths, the file's
+# path, the expression, the operand lines): a test whose failures may pass the output limit is
+# judged by its verdict alone.
+FAILURE_RECORD_BYTES_AT_MOST = 512
 
 
 def serial_status_of_end(step):
@@ -424,14 +429,18 @@ def predict(plan, settings, order, mode):
                 verdicts |= {"FAILED"}
                 item.key = None
                 item.checks = None
-            if outcome.closed_before_failure and outcome.result == "FAILED" and not serial:
+            if {"fork_fail", "close_fds"} <= outcome.flags and not serial:
+                # A forked process's failure that the closed descriptors cut off: one process
+                # says it came from a forked process, the others count it as the test's own.
+                item.key = None
+            elif outcome.closed_before_failure and outcome.result == "FAILED" and not serial:
                 # The report of a failure cannot reach the parent once the test closed the
                 # harness's descriptors: it says so, in place of the failure's lines.
                 item.key = "closed-then-failed"
             if outcome.states and not isolated:
                 failures = tuple(failed for _, failed in outcome.states)
                 item.key = None if None in failures else ("state",) + failures
-            if not serial and outcome.failures * FAILURE_RECORD_BYTES_AT_LEAST > output_limit:
+            if not serial and outcome.failures * FAILURE_RECORD_BYTES_AT_MOST > output_limit:
                 # The parent keeps a test's failures within the output limit, the first and the
                 # last with a line for those left out; one process reports each as it comes.
                 item.key = None
