@@ -413,6 +413,7 @@ def predict(plan, settings, order, mode):
             item.key = "plain"
             item.checks = outcome.checks
             item.optional = optional_from_here
+            late_landed = False
             if late_pending is not None:
                 # The failure that the test before left is let go as this one starts: from a
                 # thread, which this test waits for, it fails this test; from a forked process
@@ -421,6 +422,7 @@ def predict(plan, settings, order, mode):
                     verdicts = {"FAILED"}
                     item.key = "late-in-one-process"
                     item.checks = None
+                    late_landed = True
                 else:
                     after_unknown = True
                 any_failed = True
@@ -436,7 +438,7 @@ def predict(plan, settings, order, mode):
             elif outcome.closed_before_failure and outcome.result == "FAILED" and not serial:
                 # The report of a failure cannot reach the parent once the test closed the
                 # harness's descriptors: it says so, in place of the failure's lines.
-                item.key = "closed-then-failed"
+                item.key = None if output_lost else "closed-then-failed"
             if outcome.states and not isolated:
                 failures = tuple(failed for _, failed in outcome.states)
                 item.key = None if None in failures else ("state",) + failures
@@ -478,10 +480,17 @@ def predict(plan, settings, order, mode):
                     runs = {}  # a new process takes the next test
             if "close_fds" in outcome.flags and one_process and not serial:
                 runs = {}  # the worker ends after such a test
+            if late_landed and item.key != "late-in-one-process":
+                # What the test does itself shapes its report too: only its verdict is known.
+                item.key = None
             late = outcome.flags & {"late_thread", "late_fork"}
             if late and outcome.ends is None:
                 kind = late.pop()
-                if isolated:
+                if "close_fds" in outcome.flags and one_process and not serial:
+                    # The worker ends after the test, and the failure with it, or at its end
+                    # outside any test.
+                    status_unknown = True
+                elif isolated:
                     # The test's process ends with the test: a thread ends with it; a forked
                     # process let go then may still report.
                     if kind == "late_fork":
