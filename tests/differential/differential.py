@@ -237,7 +237,7 @@ class Outcome:
         self.ends = None  # how the test ends its process
         self.checks = 0
         self.flags = set()
-        self.closed_before_failure = False  # its descriptors were closed before it failed
+        self.closed_before_failure = False  # it failed after it closed its descriptors
         self.failures = 0  # the failures it reports, at least
         self.key = None
         self.states = []  # (name, whether its check fails) of each state the test kept
@@ -249,23 +249,27 @@ def run_steps(steps, outcome, state_of):
         if outcome.checks is not None:
             outcome.checks += n
 
+    def fail(n=1):
+        outcome.result = "FAILED"
+        outcome.failures += n
+        # A failure after the test closed the harness's descriptors is cut off.
+        if "close_fds" in outcome.flags:
+            outcome.closed_before_failure = True
+
     for step in steps:
         if step in ("pass", "dies", "exits", "dies_sigchld_ignored", "fork_pass", "chdir"):
             count(1)
         elif step in ("fail", "thread_fail", "fork_fail", "dies_returns", "exits_closing_returns"):
             count(1)
-            outcome.result = "FAILED"
-            outcome.failures += 1
+            fail()
             if step == "fork_fail":
                 outcome.flags.add("fork_fail")
         elif step == "require":
             count(1)
-            outcome.result = "FAILED"
-            outcome.failures += 1
+            fail()
             return "path"
         elif step == "throw":
-            outcome.result = "FAILED"
-            outcome.failures += 1
+            fail()
             return "path"
         elif step == "skip":
             if outcome.result != "FAILED":
@@ -273,8 +277,7 @@ def run_steps(steps, outcome, state_of):
             return "test"
         elif step.startswith("fails:"):
             count(int(step.split(":")[1]))
-            outcome.result = "FAILED"
-            outcome.failures += int(step.split(":")[1])
+            fail(int(step.split(":")[1]))
         elif step in ("state", "shared_state"):
             count(1)
             name = outcome.key if step == "state" else "*shared*"
@@ -283,8 +286,7 @@ def run_steps(steps, outcome, state_of):
             if failed is None:
                 outcome.uncertain = True
             elif failed:
-                outcome.result = "FAILED"
-                outcome.failures += 1
+                fail()
         elif ends_process(step):
             outcome.ends = step
             return "test"
@@ -296,9 +298,6 @@ def run_steps(steps, outcome, state_of):
             outcome.flags.add("disturb")
         elif step == "close_fds":
             outcome.flags.add("close_fds")
-            # Once closed, every later failure is cut off, whatever came before.
-            outcome.closed_before_failure = (outcome.closed_before_failure
-                                             or outcome.result != "FAILED")
         elif step.startswith("leave:") or step in ("setenv", "read_stdin"):
             pass
         else:
@@ -439,9 +438,9 @@ def predict(plan, settings, order, mode):
                 # The report of a failure cannot reach the parent once the test closed the
                 # harness's descriptors: it says so, in place of the failure's lines.
                 item.key = None if output_lost else "closed-then-failed"
-            if outcome.states and not isolated:
+            if outcome.states and not isolated and item.key is not None:
                 failures = tuple(failed for _, failed in outcome.states)
-                item.key = None if None in failures else ("state",) + failures
+                item.key = None if None in failures else (item.key, "state") + failures
             if not serial and outcome.failures * FAILURE_RECORD_BYTES_AT_MOST > output_limit:
                 # The parent keeps a test's failures within the output limit, the first and the
                 # last with a line for those left out; one process reports each as it comes.
@@ -486,10 +485,11 @@ def predict(plan, settings, order, mode):
             late = outcome.flags & {"late_thread", "late_fork"}
             if late and outcome.ends is None:
                 kind = late.pop()
-                if "close_fds" in outcome.flags and one_process and not serial:
-                    # The worker ends after the test, and the failure with it, or at its end
-                    # outside any test.
+                if "close_fds" in outcome.flags and not serial:
+                    # The test's process ends after the test, and the failure with it, or in its
+                    # end under this test's output, or outside any test.
                     status_unknown = True
+                    item.key = None
                 elif isolated:
                     # The test's process ends with the test: a thread ends with it; a forked
                     # process let go then may still report.
