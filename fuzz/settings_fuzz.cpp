@@ -341,7 +341,7 @@ ModelSettings modelSettings(const Environment& environment,
   want.listTags = valueOf(environment, "QORTEST_LIST") == "tags";
   // Unset: none, in a program whose arguments are all filters.
   if (const std::optional<std::string> summary = valueOf(environment, "QORTEST_SUMMARY")) {
-    want.summary = *summary == "off"      ? qor::harness::Summary::None
+    want.summary = *summary == "off"      ? qor::harness::Summary::Off
                    : *summary == "full"   ? qor::harness::Summary::Closing
                    : *summary == "checks" ? qor::harness::Summary::LineWithChecks
                                           : qor::harness::Summary::Line;

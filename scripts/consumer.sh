@@ -17,7 +17,8 @@ without_test_tools=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_P
 generator=(-G Ninja)
 
 run_consumer() {  # <build dir>
-  "$1/consumer_tests" >"$work/report.txt"
+  # The closing summary holds the run's time: the report is compared without it.
+  "$1/consumer_tests" --summary=off >"$work/report.txt"
   diff -u tests/consumer/expected_report.txt "$work/report.txt"
   "$1/own_allocator" >"$work/own_allocator.txt"
   diff -u tests/consumer/expected_own_allocator.txt "$work/own_allocator.txt"

@@ -358,7 +358,7 @@ TEST(CommandLineSettingsTest, TheStyleDecidesTheSummaryAndWhatAnArgumentIs) {
       {"--jobs=2", "-h", "--"}, "/start");
   EXPECT_EQ(filters.error, "");
   EXPECT_FALSE(filters.help);
-  EXPECT_EQ(filters.settings.summary, Summary::None);
+  EXPECT_EQ(filters.settings.summary, Summary::Off);
   EXPECT_EQ(filters.settings.commandLine, CommandLineStyle::Filters);
   EXPECT_FALSE(filters.settings.jobs);
   EXPECT_EQ(filters.settings.filters, (std::vector<std::string>{"--jobs=2", "-h", "--"}));

@@ -46,7 +46,7 @@ TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(settings.abortOnError);
   EXPECT_FALSE(settings.list);
   EXPECT_EQ(settings.repeat, 1U);
-  EXPECT_EQ(settings.summary, qor::harness::Summary::None);
+  EXPECT_EQ(settings.summary, qor::harness::Summary::Off);
   EXPECT_FALSE(settings.slowestTests);
   EXPECT_FALSE(settings.console.showDurations);
   EXPECT_FALSE(settings.failIfNoTestSelected);
@@ -87,7 +87,7 @@ TEST(SettingsReaderTest, TheSummarysValues) {
   };
   const std::vector<Case> cases = {{"checks", Summary::LineWithChecks},
                                    {"full", Summary::Closing},
-                                   {"off", Summary::None},
+                                   {"off", Summary::Off},
                                    {"Off", Summary::Line},
                                    {"1", Summary::Line}};
   for (const Case& c : cases) {

@@ -36,7 +36,7 @@ struct ReportFile {
 // What closes each run's report (QORTEST_SUMMARY).
 // Unset, it is the closing summary on a program that takes flags and none elsewhere.
 enum class Summary : std::uint8_t {
-  None,            // off
+  Off,             // none
   Line,            // "N passed, M failed": any value but the ones below
   LineWithChecks,  // checks: the line, then ", C checks"
   Closing,         // full: the counts and time, then every failed test by the flag that reruns it
@@ -61,12 +61,12 @@ struct Settings {
   bool lastFailed = false;                   // QORTEST_LAST_FAILED=1: the last failed tests only
   bool failedFirst = false;                  // QORTEST_FAILED_FIRST=1: the last failed tests first
   // The run.
-  bool abortOnError = false;        // QORTEST_ABORT_ON_ERROR present
-  bool list = false;                // QORTEST_LIST present
-  bool listExact = false;           // QORTEST_LIST=exact
-  bool listTags = false;            // QORTEST_LIST=tags
-  std::uint64_t repeat = 1;         // QORTEST_REPEAT
-  Summary summary = Summary::None;  // QORTEST_SUMMARY
+  bool abortOnError = false;       // QORTEST_ABORT_ON_ERROR present
+  bool list = false;               // QORTEST_LIST present
+  bool listExact = false;          // QORTEST_LIST=exact
+  bool listTags = false;           // QORTEST_LIST=tags
+  std::uint64_t repeat = 1;        // QORTEST_REPEAT
+  Summary summary = Summary::Off;  // QORTEST_SUMMARY
   // QORTEST_DURATIONS: after each run, its n slowest tests with their times (0: every test).
   std::optional<std::uint64_t> slowestTests;
   bool failIfNoTestSelected = false;  // QORTEST_FAIL_IF_NO_TEST_SELECTED present

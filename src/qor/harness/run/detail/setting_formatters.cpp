@@ -127,7 +127,7 @@ void attachSettingFormatters(const Settings& settings,
     state.appendFormatter(std::make_shared<SlowestTests>(color, *settings.slowestTests));
   }
   switch (settings.summary) {
-    case Summary::None:
+    case Summary::Off:
       break;
     case Summary::Line:
     case Summary::LineWithChecks:

@@ -82,7 +82,7 @@ void readSection(SettingReader& reader, Settings& settings) {
 // Unset, the summary stays the program's default, which the reader has put in the settings.
 void readSummary(SettingReader& reader, Settings& settings) {
   if (const std::optional<std::string> summary = reader.value("QORTEST_SUMMARY")) {
-    settings.summary = *summary == "off"      ? Summary::None
+    settings.summary = *summary == "off"      ? Summary::Off
                        : *summary == "full"   ? Summary::Closing
                        : *summary == "checks" ? Summary::LineWithChecks
                                               : Summary::Line;

@@ -36,7 +36,7 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
   }
   Settings settings;
   settings.commandLine = style;
-  settings.summary = style == CommandLineStyle::Flags ? Summary::Closing : Summary::None;
+  settings.summary = style == CommandLineStyle::Flags ? Summary::Closing : Summary::Off;
   for (const SettingDefinition& setting : settingTable()) {
     if (setting.read != nullptr) {
       setting.read(reader, settings);
