@@ -95,6 +95,12 @@ void startTest(std::string_view testSuiteName, const TestCase& test, const Calle
   running.suiteName = testSuiteName;
   running.testName = test.name();
   deliverToFormatters([&](OutputFormatter& formatter) { formatter.testStarted(test.name()); });
+  // Shown while the test runs; the test's own output to the terminal follows it on its line.
+  if (ProgressLine* const progress = progressLine()) {
+    const std::lock_guard lock(harnessState().reportLock());
+    progress->running({progressName(testSuiteName, test.name())});
+    progress->draw();
+  }
 }
 
 void endTest(const TestResult& result, const CallerLine& callerLine, RunSummary& tally) {

@@ -1,0 +1,38 @@
+// The one progress line of the program.
+#include "qor/harness/run/detail/run_progress.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include "qor/harness/report/detail/terminal.hpp"
+#include "qor/harness/run/detail/setting_formatters.hpp"
+
+namespace qor::harness {
+
+namespace {
+
+// Never destroyed: a static destructor may still deliver an event.
+ProgressLine* progress = nullptr;
+
+}  // namespace
+
+void startProgress(const Settings& settings, bool color) {
+  if (progress == nullptr && settings.progressDelay && isatty(stdout) &&
+      !reportsTakeStandardOutput(settings)) {
+    progress = new ProgressLine(stdout, color, *settings.progressDelay);
+  }
+}
+
+ProgressLine* progressLine() noexcept { return progress; }
+
+std::string progressName(std::string_view suiteName, std::string_view testName) {
+  if (suiteName.empty()) {
+    return std::string(testName);
+  }
+  std::string name(suiteName);
+  name += "::";
+  name += testName;
+  return name;
+}
+
+}  // namespace qor::harness
