@@ -100,6 +100,38 @@ TEST(Progress, OnATerminalDrawnInPlaceAndErasedBeforeEveryLine) {
   }
 }
 
+// Each test as it starts, in one process as in one worker, whose parent draws the line while it
+// waits and never for a test that it only reports: each line drawn once, then erased.
+TEST(Progress, EachTestShownWhileItRuns) {
+  const std::vector<std::string> tests = {"shelf::checks in blocks and lambdas",
+                                          "shelf::near",
+                                          "shelf::size and emptiness",
+                                          "shelf::found items",
+                                          "shelf::raised errors",
+                                          "shelf::a require ends the test",
+                                          "shelf::first on a line",
+                                          "shelf::second on a line",
+                                          "values::numbers",
+                                          "values::bool, characters and strings",
+                                          "values::pointers, enums and user types",
+                                          "values::hard to split"};
+  std::vector<std::string> lines;
+  for (std::size_t done = 0; done < tests.size(); ++done) {
+    lines.push_back("[" + std::to_string(done) + "/12 done, 0 failed] running: " + tests[done]);
+    lines.emplace_back();
+  }
+  for (const char* jobs : {"", "1"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<std::pair<std::string, std::string>> env = {AtOnce, NoColour};
+    if (*jobs != '\0') {
+      env.emplace_back("QORTEST_JOBS", jobs);
+    }
+    const ChildOutcome run =
+        runChild({.program = UserProgram, .env = env, .stdoutKind = StdoutKind::Terminal});
+    EXPECT_EQ(drawnLines(run.out).lines, lines) << visible(run.out);
+  }
+}
+
 TEST(Progress, FailuresSoFarCounted) {
   const ChildOutcome run = runChild({.program = UserProgram,
                                      .args = {"shelf::*"},

@@ -2,7 +2,6 @@
 #include "qor/harness/run/detail/run_progress.hpp"
 
 #include <cstdio>
-#include <memory>
 
 #include "qor/harness/report/detail/terminal.hpp"
 #include "qor/harness/run/detail/setting_formatters.hpp"
