@@ -171,6 +171,22 @@ TEST(Progress, OffOnATerminalNeverDrawn) {
   }
 }
 
+// A fatal signal's report goes to standard error, after the line is erased; the report is the one
+// without the line.
+TEST(Progress, ErasedBeforeAnInterruptsReport) {
+  const ChildOutcome run = runChild({.program = InterruptibleProgram,
+                                     .env = {AtOnce, NoColour},
+                                     .stdoutKind = StdoutKind::Terminal,
+                                     .interruptWhenReady = true});
+  EXPECT_EQ(qor::testing::describeEnd(run.waitStatus), "killed by SIGINT");
+  const Drawn drawn = drawnLines(run.out);
+  ASSERT_GE(drawn.lines.size(), 2U) << visible(run.out);
+  EXPECT_TRUE(drawn.lines.front().starts_with("[0/")) << visible(run.out);
+  EXPECT_EQ(drawn.lines.back(), "") << visible(run.out);
+  EXPECT_TRUE(isGolden("suite_header.txt", drawn.rest));
+  EXPECT_TRUE(isGolden("interrupted.stderr.txt", run.err));
+}
+
 // In a pipe the report is the one without the setting, byte for byte but for the times.
 class ProgressInAPipe : public ::testing::TestWithParam<ProgramCase> {};
 

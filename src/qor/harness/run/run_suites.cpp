@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -101,6 +102,7 @@ void runAllSuites(UnselectedSuites unselected) {
     const RunStart runStart{selected, run, settings.repeat};
     const MonotonicClock::time_point started = MonotonicClock::now();
     if (ProgressLine* const progress = progressLine()) {
+      const std::lock_guard lock(state.reportLock());
       progress->runStarted(selected.size());
     }
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runStarted(runStart); });

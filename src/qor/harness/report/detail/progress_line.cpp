@@ -62,7 +62,11 @@ std::size_t terminalColumns(int descriptor) {
 }
 
 ProgressLine::ProgressLine(std::FILE* stream, bool color, std::chrono::nanoseconds delay)
-    : stream_(stream), color_(color), delay_(delay), owner_(::getpid()) {}
+    : stream_(stream),
+      descriptor_(::fileno(stream)),
+      color_(color),
+      delay_(delay),
+      owner_(::getpid()) {}
 
 bool ProgressLine::ours() const noexcept { return ::getpid() == owner_; }
 
@@ -91,7 +95,7 @@ void ProgressLine::draw() {
     return;
   }
   // The last column stays free: a line that fills the width moves some terminals' cursor on.
-  const std::size_t columns = terminalColumns(::fileno(stream_));
+  const std::size_t columns = terminalColumns(descriptor_);
   std::string text = progressText(counts_, running_, columns > 1 ? columns - 1 : 1);
   if (text == shown_) {
     return;
@@ -114,6 +118,7 @@ void ProgressLine::draw() {
   runtime::write(stream_, line);
   std::fflush(stream_);
   shown_ = std::move(text);
+  onScreen_.store(true);
 }
 
 void ProgressLine::erase() {
@@ -121,10 +126,17 @@ void ProgressLine::erase() {
     return;
   }
   shown_.clear();
+  onScreen_.store(false);
   std::string line(LineStart);
   line += EraseToEnd;
   runtime::write(stream_, line);
   std::fflush(stream_);
+}
+
+void ProgressLine::eraseAtSignal() const noexcept {
+  if (onScreen_.load() && ours()) {
+    runtime::writeAll(descriptor_, "\r\x1b[K");
+  }
 }
 
 void ProgressLine::runEnded() {

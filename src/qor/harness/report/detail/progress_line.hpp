@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -53,11 +54,15 @@ class ProgressLine {
   void runEnded();
   // When the line first becomes due, while a run goes on and it was not drawn yet.
   std::optional<MonotonicClock::time_point> dueAt() const;
+  // From a fatal signal's handler, before its report: erases the line when this process shows
+  // it, with one write(2). Async-signal-safe.
+  void eraseAtSignal() const noexcept;
 
  private:
   bool ours() const noexcept;
 
   std::FILE* stream_;
+  int descriptor_;
   bool color_;
   std::chrono::nanoseconds delay_;
   pid_t owner_;
@@ -67,6 +72,8 @@ class ProgressLine {
   std::vector<std::string> running_;
   // The text on the terminal now; empty when the line is not shown.
   std::string shown_;
+  // Whether it is shown, for a signal's handler.
+  std::atomic<bool> onScreen_{false};
 };
 
 }  // namespace qor::harness
