@@ -20,6 +20,7 @@ constexpr std::size_t DefaultColumns = 80;
 // Back to the line's start, and everything after the cursor to the line's end cleared.
 constexpr std::string_view LineStart = "\r";
 constexpr std::string_view EraseToEnd = "\x1b[K";
+constexpr std::string_view EraseLine = "\r\x1b[K";
 
 // The text's first `columns` characters; a UTF-8 sequence is one character and is never split.
 std::string_view firstColumns(std::string_view text, std::size_t columns) {
@@ -127,15 +128,13 @@ void ProgressLine::erase() {
   }
   shown_.clear();
   onScreen_.store(false);
-  std::string line(LineStart);
-  line += EraseToEnd;
-  runtime::write(stream_, line);
+  runtime::write(stream_, EraseLine);
   std::fflush(stream_);
 }
 
 void ProgressLine::eraseAtSignal() const noexcept {
   if (onScreen_.load() && ours()) {
-    runtime::writeAll(descriptor_, "\r\x1b[K");
+    runtime::writeAll(descriptor_, EraseLine);
   }
 }
 
