@@ -73,6 +73,7 @@ constexpr std::string_view Variables[] = {
     "QORTEST_CACHE_DIR",
     "QORTEST_SHOW_DURATIONS",
     "QORTEST_DURATIONS",
+    "QORTEST_PROGRESS",
 };
 constexpr std::size_t VariableCount = std::size(Variables);
 constexpr std::size_t MaxArguments = 3;
@@ -273,11 +274,11 @@ std::optional<Shard> modelShard(const Environment& environment, std::string_view
   return Shard{*count, *position};
 }
 
-// Seconds: digits with at most one '.', at least one digit in all; above 0 and at most 86400.
-// The whole seconds are judged as text without their leading zeros, so none can overflow; the
-// fraction counts to the nanosecond and drops the rest.
-std::optional<qor::harness::Timeout> modelTimeout(std::string_view text, Complaints& complaints) {
-  constexpr std::string_view Name = "QORTEST_TIMEOUT";
+// Seconds of a variable: digits with at most one '.', at least one digit in all; above 0 and at
+// most 86400. The whole seconds are judged as text without their leading zeros, so none can
+// overflow; the fraction counts to the nanosecond and drops the rest.
+std::optional<qor::harness::Timeout> modelSeconds(std::string_view name, std::string_view text,
+                                                  Complaints& complaints) {
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction =
@@ -286,7 +287,7 @@ std::optional<qor::harness::Timeout> modelTimeout(std::string_view text, Complai
     return part.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (!digitsOnly(whole) || !digitsOnly(fraction) || whole.size() + fraction.size() == 0) {
-    complaints.add(Name, text, "is not a number of seconds");
+    complaints.add(name, text, "is not a number of seconds");
     return std::nullopt;
   }
   const std::size_t firstSignificant = whole.find_first_not_of('0');
@@ -297,7 +298,7 @@ std::optional<qor::harness::Timeout> modelTimeout(std::string_view text, Complai
   nanoseconds.resize(9, '0');
   const bool fractionZero = nanoseconds == "000000000";
   if (seconds.empty() && fractionZero) {
-    complaints.add(Name, text, "must be more than 0");
+    complaints.add(name, text, "must be more than 0");
     return std::nullopt;
   }
   constexpr std::string_view Day = "86400";
@@ -305,7 +306,7 @@ std::optional<qor::harness::Timeout> modelTimeout(std::string_view text, Complai
                        (seconds.size() == Day.size() && seconds > Day) ||
                        (seconds == Day && !fractionZero);
   if (overDay) {
-    complaints.add(Name, text, "is too large (at most 86400 seconds)");
+    complaints.add(name, text, "is too large (at most 86400 seconds)");
     return std::nullopt;
   }
   std::int64_t total = 0;
@@ -321,9 +322,10 @@ struct ModelSettings {
 };
 
 // Switches count by existence; bad values are judged in the order the tag expression, the
-// section path, the count of slowest tests, the report files, the shards, the shuffle, the failed
-// tests' two switches and folder, the repetitions, the retries, isolation, jobs, the output limit,
-// the time limit, the skipped status and the two runner files are read.
+// section path, the progress line's delay, the count of slowest tests, the report files, the
+// shards, the shuffle, the failed tests' two switches and folder, the repetitions, the retries,
+// isolation, jobs, the output limit, the time limit, the skipped status and the two runner files
+// are read.
 ModelSettings modelSettings(const Environment& environment,
                             const std::vector<std::string>& arguments,
                             std::string_view startDirectory) {
@@ -365,6 +367,21 @@ ModelSettings modelSettings(const Environment& environment,
       complaints.add("QORTEST_SECTION", *section, "names no section");
     } else {
       want.section = section;
+    }
+  }
+  // The progress line's delay: off, none at all (digits all 0, at most one '.'), or seconds as
+  // a time limit's; unset, none in a program whose arguments are all filters.
+  if (const std::optional<std::string> progress = valueOf(environment, "QORTEST_PROGRESS")) {
+    const bool zero = progress->find_first_not_of("0.") == std::string::npos &&
+                      std::count(progress->begin(), progress->end(), '0') > 0 &&
+                      std::count(progress->begin(), progress->end(), '.') <= 1;
+    if (*progress == "off") {
+      want.progressDelay.reset();
+    } else if (zero) {
+      want.progressDelay = std::chrono::nanoseconds(0);
+    } else if (const std::optional<qor::harness::Timeout> delay =
+                   modelSeconds("QORTEST_PROGRESS", *progress, complaints)) {
+      want.progressDelay = delay->limit;
     }
   }
   if (const std::optional<std::string> slowest = valueOf(environment, "QORTEST_DURATIONS")) {
@@ -446,7 +463,7 @@ ModelSettings modelSettings(const Environment& environment,
     }
   }
   if (const std::optional<std::string> timeout = valueOf(environment, "QORTEST_TIMEOUT")) {
-    want.timeout = modelTimeout(*timeout, complaints);
+    want.timeout = modelSeconds("QORTEST_TIMEOUT", *timeout, complaints);
   }
   if (const std::optional<std::string> skipped = valueOf(environment, "QORTEST_SKIPPED_STATUS")) {
     const ModelNumber status = modelNumber(*skipped);
@@ -494,6 +511,7 @@ void checkSettings(const Settings& got, const Settings& want, const std::string&
   same(got.slowestTests == want.slowestTests, "slowest tests");
   same(got.repeat == want.repeat, "repetition count");
   same(got.summary == want.summary, "summary setting");
+  same(got.progressDelay == want.progressDelay, "progress delay");
   same(got.failIfNoTestSelected == want.failIfNoTestSelected, "no-test-selected setting");
   same(got.isolate == want.isolate, "isolation setting");
   same(got.retries == want.retries, "retry count");

@@ -3,6 +3,7 @@
 // directory, and the one line of the first bad value.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ TEST(SettingsReaderTest, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(settings.timeout);
   EXPECT_EQ(settings.outputLimit, 65536U);
   EXPECT_FALSE(settings.skippedStatus);
+  EXPECT_FALSE(settings.progressDelay);
 }
 
 TEST(SettingsReaderTest, SwitchesCountByExistenceWhateverTheirValue) {
@@ -93,6 +95,43 @@ TEST(SettingsReaderTest, TheSummarysValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(settingsOf({{"QORTEST_SUMMARY", c.value}}).summary, c.summary);
+  }
+}
+
+// The progress line's delay: a second by default where flags are taken, none elsewhere; a
+// number of seconds, 0 among them, or off.
+TEST(SettingsReaderTest, TheProgressLinesDelay) {
+  using std::chrono::nanoseconds;
+  struct Case {
+    std::optional<std::string> value;
+    qor::harness::CommandLineStyle style;
+    std::optional<nanoseconds> delay;
+  };
+  using enum qor::harness::CommandLineStyle;
+  const std::vector<Case> cases = {
+      {std::nullopt, Filters, std::nullopt},
+      {std::nullopt, Flags, std::chrono::seconds(1)},
+      {"off", Flags, std::nullopt},
+      {"0", Flags, nanoseconds(0)},
+      {"0.0", Flags, nanoseconds(0)},
+      {".0", Flags, nanoseconds(0)},
+      {"2.5", Flags, nanoseconds(2'500'000'000)},
+      {"0.25", Filters, nanoseconds(250'000'000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.value_or("unset"));
+    Variables variables;
+    if (c.value) {
+      variables["QORTEST_PROGRESS"] = *c.value;
+    }
+    const ParsedSettings parsed = qor::harness::readSettings(
+        [&](const char* name) -> std::optional<std::string> {
+          const auto found = variables.find(name);
+          return found == variables.end() ? std::nullopt : std::optional(found->second);
+        },
+        {}, "/start", c.style);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.progressDelay, c.delay);
   }
 }
 
@@ -322,6 +361,11 @@ TEST(SettingsReaderTest, TheFirstBadValueGivesOneLine) {
       {{{"QORTEST_JOBS", "0"}}, "Error: QORTEST_JOBS=\"0\" must be at least 1"},
       {{{"QORTEST_JOBS", "two"}}, "Error: QORTEST_JOBS=\"two\" is not a whole number"},
       {{{"QORTEST_TIMEOUT", "0"}}, "Error: QORTEST_TIMEOUT=\"0\" must be more than 0"},
+      {{{"QORTEST_PROGRESS", "on"}}, "Error: QORTEST_PROGRESS=\"on\" is not a number of seconds"},
+      {{{"QORTEST_PROGRESS", "0..0"}},
+       "Error: QORTEST_PROGRESS=\"0..0\" is not a number of seconds"},
+      {{{"QORTEST_PROGRESS", "86401"}},
+       "Error: QORTEST_PROGRESS=\"86401\" is too large (at most 86400 seconds)"},
       {{{"QORTEST_TIMEOUT", "0.0"}}, "Error: QORTEST_TIMEOUT=\"0.0\" must be more than 0"},
       {{{"QORTEST_TIMEOUT", "0.0000000009"}},
        "Error: QORTEST_TIMEOUT=\"0.0000000009\" is below the clock's resolution (0.000000001 s)"},

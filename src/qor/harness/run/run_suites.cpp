@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -100,6 +101,10 @@ void runAllSuites(UnselectedSuites unselected) {
   for (std::uint64_t run = 0; run < settings.repeat; ++run) {
     const RunStart runStart{selected, run, settings.repeat};
     const MonotonicClock::time_point started = MonotonicClock::now();
+    if (ProgressLine* const progress = progressLine()) {
+      const std::lock_guard lock(state.reportLock());
+      progress->runStarted(selected.size());
+    }
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runStarted(runStart); });
     RunSummary summary;
     summary.repetition = run;
@@ -116,6 +121,11 @@ void runAllSuites(UnselectedSuites unselected) {
     summary.wallTime = MonotonicClock::now() - started;
     everyTestSkipped =
         everyTestSkipped && summary.skipped > 0 && summary.passed == 0 && summary.failed == 0;
+    // The line is gone before the run's closing lines, and stays so.
+    if (ProgressLine* const progress = progressLine()) {
+      const std::lock_guard lock(state.reportLock());
+      progress->runEnded();
+    }
     deliverToFormatters([&](OutputFormatter& formatter) { formatter.runEnded(summary); });
   }
   failedTests.writeRecord(plan);

@@ -67,6 +67,9 @@ struct Settings {
   bool listTags = false;           // QORTEST_LIST=tags
   std::uint64_t repeat = 1;        // QORTEST_REPEAT
   Summary summary = Summary::Off;  // QORTEST_SUMMARY
+  // QORTEST_PROGRESS: how long a run goes before a terminal shows its progress line; none: never.
+  // Unset, 1 s on a program that takes flags and none elsewhere.
+  std::optional<std::chrono::nanoseconds> progressDelay;
   // QORTEST_DURATIONS: after each run, its n slowest tests with their times (0: every test).
   std::optional<std::uint64_t> slowestTests;
   bool failIfNoTestSelected = false;  // QORTEST_FAIL_IF_NO_TEST_SELECTED present

@@ -390,11 +390,15 @@ void TestProcesses::runInChild(std::optional<std::size_t> only, int commands, in
   std::exit(0);
 }
 
-void TestProcesses::wait() {
+void TestProcesses::wait(std::optional<ProcessClock::time_point> until) {
   std::vector<pollfd> fds{{signals_.wakeupFd(), POLLIN, 0}};
   std::vector<std::pair<std::size_t, bool>> sources{{0, false}};  // the process, events or not
   int timeout = -1;
   const ProcessClock::time_point before = ProcessClock::now();
+  if (until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - before);
+    timeout = static_cast<int>(std::max<std::int64_t>(0, left.count() + 1));
+  }
   for (std::size_t index = 0; index < processes_.size(); ++index) {
     Process& process = processes_[index];
     if (process.events >= 0) {

@@ -130,9 +130,9 @@ class TestProcesses {
   void startOver();
   // The tests started and not finished.
   std::size_t runningCount() const noexcept;
-  // Waits until a pipe has data, a process ends, a limit passes or a signal comes; records
-  // what came, and ends the group of a test past its limit.
-  void wait();
+  // Waits until a pipe has data, a process ends, a limit passes, a signal comes or `until`
+  // passes; records what came, and ends the group of a test past its limit.
+  void wait(std::optional<ProcessClock::time_point> until = std::nullopt);
   // An interrupt: ends every process and its group; the tests that had not finished are dropped.
   // Then every process adopted ends.
   void endAll();

@@ -8,6 +8,10 @@ namespace qor::harness {
 
 void testEnded(const TestResult& testResult) {
   QOR_FRAME();
+  if (ProgressLine* const progress = progressLine()) {
+    const std::lock_guard lock(harnessState().reportLock());
+    progress->testEnded(testResult.status == TestStatus::FAILED);
+  }
   QOR_AT(deliverToFormatters([&](OutputFormatter& formatter) { formatter.testEnded(testResult); }));
 }
 

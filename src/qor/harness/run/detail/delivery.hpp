@@ -1,7 +1,7 @@
 // Delivering one event to every registered formatter, first to last, on the calling thread,
-// under the report lock. A null entry raises NilAccessDefect before its call; a change of the
-// list's length raises AssertionDefect right after the step during which it happened. Keeps no
-// frame: the walk is part of whatever delivers.
+// under the report lock, the progress line erased first. A null entry raises NilAccessDefect before
+// its call; a change of the list's length raises AssertionDefect right after the step during which
+// it happened. Keeps no frame: the walk is part of whatever delivers.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 
 #include "qor/harness/report/output_formatter.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/run_progress.hpp"
 #include "qor/runtime/defects.hpp"
 #include "qor/runtime/loop_guards.hpp"
 
@@ -21,6 +22,10 @@ template <class Notify>
 void deliverToFormatters(Notify&& notify) {
   HarnessState& state = harnessState();
   const std::lock_guard lock(state.reportLock());
+  // Whatever a formatter writes takes the progress line's place.
+  if (ProgressLine* const progress = progressLine()) {
+    progress->erase();
+  }
   const std::vector<std::shared_ptr<OutputFormatter>>& formatters = state.formatters();
   const std::size_t lengthAtStart = formatters.size();
   for (std::size_t i = 0; i < lengthAtStart; ++i) {

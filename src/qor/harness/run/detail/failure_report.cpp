@@ -45,6 +45,10 @@ void reportOutsideTests(const Failure& failure) {
   if (outsideRoute != nullptr && outsideRoute(failure)) {
     return;
   }
+  // Standard error is most often the terminal that shows the progress line.
+  if (ProgressLine* const progress = progressLine()) {
+    progress->erase();
+  }
   runtime::showErrorMessage2(failureText(failure));
   runtime::setProgramResult(1);
   recordFailureOutsideTests(failure);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "qor/harness/run/detail/harness_state.hpp"
 #include "qor/harness/run/detail/process_test_report.hpp"
 #include "qor/harness/run/detail/program_end.hpp"
+#include "qor/harness/run/detail/run_progress.hpp"
 #include "qor/harness/run/detail/running_test.hpp"
 #include "qor/harness/run/detail/suite_run.hpp"
 #include "qor/harness/run/initialization.hpp"
@@ -62,6 +65,14 @@ std::string fewerProcessesLine(std::size_t room, std::size_t asked) {
   text::addInt(line, static_cast<std::int64_t>(room));
   line += '\n';
   return line;
+}
+
+// Before a line that goes out beside the formatters'.
+void eraseProgress() {
+  if (ProgressLine* const progress = progressLine()) {
+    const std::lock_guard lock(harnessState().reportLock());
+    progress->erase();
+  }
 }
 
 }  // namespace
@@ -145,13 +156,35 @@ class PlanInProcesses::Runner {
         reportOutsideTests(processes);
       }
       if (reported_ < entries_.size()) {
-        processes.wait();
+        processes.wait(showProgress(processes, next));
       }
     }
     if (last) {
       processes.finishWorkers();
     }
     reportOutsideTests(processes, true);
+  }
+
+  // Draws the progress line with the tests running now, the first `started` of the plan being
+  // the only ones that can be; returns when the line is first due, for the wait to end then.
+  std::optional<ProcessClock::time_point> showProgress(TestProcesses& processes,
+                                                       std::size_t started) {
+    ProgressLine* const progress = progressLine();
+    if (progress == nullptr) {
+      return std::nullopt;
+    }
+    std::vector<std::string> running;
+    for (std::size_t position = reported_; position < started; ++position) {
+      const TestRecord& record = processes.record(position);
+      if (record.started && !record.finished) {
+        const PlanEntry& entry = entries_[position];
+        running.push_back(progressName(names_[entry.suite], entry.test->name()));
+      }
+    }
+    const std::lock_guard lock(harnessState().reportLock());
+    progress->running(std::move(running));
+    progress->draw();
+    return progress->dueAt();
   }
 
   // A test that a worker handed back first, then the next of the plan, while a process is free.
@@ -172,6 +205,7 @@ class PlanInProcesses::Runner {
     }
     if (const std::optional<std::size_t> room = processes.limitedTo(); room && !saidLimit_) {
       saidLimit_ = true;
+      eraseProgress();
       runtime::showErrorMessage2(fewerProcessesLine(*room, asked_));
     }
   }
@@ -297,6 +331,7 @@ class PlanInProcesses::Runner {
   // Every process's group ends; the tests that finished are reported in run order, and the run
   // ends as the signal asks.
   [[noreturn]] void endAtInterrupt(TestProcesses& processes) {
+    eraseProgress();
     processes.endAll();
     reportOutsideTests(processes, true);
     for (std::size_t position = reported_; position < entries_.size(); ++position) {

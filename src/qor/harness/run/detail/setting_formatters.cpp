@@ -15,6 +15,7 @@
 #include "qor/harness/report/detail/summary_formatter.hpp"
 #include "qor/harness/run/detail/exact_selector.hpp"
 #include "qor/harness/run/detail/harness_state.hpp"
+#include "qor/harness/run/detail/run_progress.hpp"
 #include "qor/harness/run/detail/setting_table.hpp"
 #include "qor/runtime/error_report.hpp"
 #include "qor/runtime/exit.hpp"
@@ -118,11 +119,12 @@ void attachSettingFormatters(const Settings& settings,
   for (std::shared_ptr<FileReport>& report : reports) {
     state.appendFormatter(std::move(report));
   }
+  const bool color = colorOutput(settings.console);
+  startProgress(settings, color);
   // The report would end with a summary on standard output, which a report file takes.
   if (reportsTakeStandardOutput(settings)) {
     return;
   }
-  const bool color = colorOutput(settings.console);
   if (settings.slowestTests) {
     state.appendFormatter(std::make_shared<SlowestTests>(color, *settings.slowestTests));
   }

@@ -89,6 +89,28 @@ void readSummary(SettingReader& reader, Settings& settings) {
   }
 }
 
+// "0", "0.0", ".0": a number of seconds that is none.
+bool isZero(std::string_view text) {
+  return text.find_first_not_of("0.") == std::string_view::npos && text.find('0') != text.npos &&
+         text.find('.') == text.rfind('.');
+}
+
+// Unset, the delay stays the program's default, which the reader has put in the settings.
+void readProgress(SettingReader& reader, Settings& settings) {
+  const Variable variable = reader.read("QORTEST_PROGRESS");
+  if (!variable.text) {
+    return;
+  }
+  if (*variable.text == "off") {
+    settings.progressDelay.reset();
+  } else if (isZero(*variable.text)) {
+    // At once: the seconds of a time limit start above 0.
+    settings.progressDelay = std::chrono::nanoseconds(0);
+  } else if (const std::optional<Timeout> delay = reader.seconds(variable)) {
+    settings.progressDelay = delay->limit;
+  }
+}
+
 void readDurations(SettingReader& reader, Settings& settings) {
   settings.slowestTests = reader.number(reader.read("QORTEST_DURATIONS"), 0);
 }
@@ -250,6 +272,10 @@ constexpr SettingDefinition BeforeReports[] = {
      "reruns it (the default where flags are taken); off: nothing; checks: the line \"N passed, M "
      "failed, C checks\"; any other: that line without the checks",
      Reports, readSummary},
+    {"QORTEST_PROGRESS", "<seconds>|off", "",
+     "on a terminal, a line of the run's progress rewritten in place once a run has lasted this "
+     "long (1 by default where flags are taken; 0: at once); off: none",
+     Console, readProgress},
     {"QORTEST_DURATIONS", "<n>", "",
      "after each run's report, its n slowest tests with their times (0: every test)", Reports,
      readDurations},

@@ -1,6 +1,7 @@
 // Reading the settings: the table's entries in order, then the command line's filters.
 #include "qor/harness/run/detail/settings_reader.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
@@ -37,6 +38,9 @@ ParsedSettings readSettings(const EnvironmentLookup& lookup, std::vector<std::st
   Settings settings;
   settings.commandLine = style;
   settings.summary = style == CommandLineStyle::Flags ? Summary::Closing : Summary::Off;
+  if (style == CommandLineStyle::Flags) {
+    settings.progressDelay = std::chrono::seconds(1);
+  }
   for (const SettingDefinition& setting : settingTable()) {
     if (setting.read != nullptr) {
       setting.read(reader, settings);

@@ -185,6 +185,13 @@ void runTest(std::string_view testSuiteName, const Suite& suite, const TestCase&
   const MonotonicClock::time_point started = MonotonicClock::now();
   const std::uint64_t checksBefore = checksEvaluatedSoFar();
   startTest(testSuiteName, test, callerLine, *running);
+  // Shown while the test runs here (a test replayed from its process has run already); the
+  // test's own output to the terminal follows it on its line.
+  if (ProgressLine* const progress = progressLine()) {
+    const std::lock_guard lock(harnessState().reportLock());
+    progress->running({progressName(testSuiteName, test.name())});
+    progress->draw();
+  }
   const std::uint64_t retries = harnessState().settings().retries;
 
   // A failed attempt runs again, with a fresh state, while retries are left; an exception that
