@@ -479,8 +479,9 @@ def predict(plan, settings, order, mode):
                     runs = {}  # a new process takes the next test
             if "close_fds" in outcome.flags and one_process and not serial:
                 runs = {}  # the worker ends after such a test
-            if late_landed and item.key != "late-in-one-process":
-                # What the test does itself shapes its report too: only its verdict is known.
+            if (late_landed and item.key != "late-in-one-process") or after_unknown:
+                # A late failure landed here, or may have, and what the test does itself shapes
+                # its report too: only its verdict is known.
                 item.key = None
             late = outcome.flags & {"late_thread", "late_fork"}
             if late and outcome.ends is None:
